@@ -5,8 +5,10 @@
 #   excluding tests/ and tools/ sub-folders. Includes are rooted at the repository.
 #
 # zorel_tests(NAME <target> LABEL <label> [DIR <dir>] [DEPS <targets...>] [ENV <k=v...>] [NO_MAIN])
-#   One GoogleTest executable from every .cpp under DIR/tests (default: ./tests),
-#   registered with ctest under the given label. NO_MAIN: the tests bring their
+#   GoogleTest executables registered with ctest under the given label: one from
+#   the .cpp files directly in DIR (default: ./tests), and one for each
+#   sub-folder of it (named <target>_<sub-folder>). ZOREL_TEST_DATA_DIR points at
+#   the data/ folder beside the sources. NO_MAIN: the tests bring their
 #   own main() (for example one that creates a QCoreApplication).
 
 function(zorel_library)
@@ -31,6 +33,25 @@ function(zorel_library)
   endif()
 endfunction()
 
+function(_zorel_test_exe name label dir srcs deps env no_main)
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${deps} GTest::gmock GTest::gtest)
+  if(NOT no_main)
+    if(NOT TARGET zorel_test_main)
+      add_library(zorel_test_main STATIC ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
+      target_link_libraries(zorel_test_main PRIVATE GTest::gtest)
+    endif()
+    target_link_libraries(${name} PRIVATE zorel_test_main)
+  endif()
+  target_compile_definitions(${name} PRIVATE ZOREL_TEST_DATA_DIR="${dir}/data")
+  set(_env "QT_QPA_PLATFORM=offscreen" "XCTestConfigurationFilePath=zorel-tests" ${env})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${label} ENVIRONMENT "${_env}" TIMEOUT 120)
+endfunction()
+
 function(zorel_tests)
   if(NOT ZOREL_BUILD_TESTS)
     return()
@@ -39,24 +60,22 @@ function(zorel_tests)
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
-  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
-  if(NOT _srcs)
-    return()
+  # .cpp files directly in tests/ form one executable...
+  file(GLOB _top CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
+  if(_top)
+    _zorel_test_exe(${T_NAME} ${T_LABEL} ${T_DIR} "${_top}" "${T_DEPS}" "${T_ENV}" ${T_NO_MAIN})
   endif()
-  add_executable(${T_NAME} ${_srcs})
-  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest)
-  if(NOT T_NO_MAIN)
-    if(NOT TARGET zorel_test_main)
-      add_library(zorel_test_main STATIC ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
-      target_link_libraries(zorel_test_main PRIVATE GTest::gtest)
+  # ...and each sub-folder of tests/ (but data/) forms one more, so that areas
+  # developed side by side do not break each other's test build.
+  file(GLOB _subs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${T_DIR}/*)
+  foreach(sub IN LISTS _subs)
+    get_filename_component(_leaf ${sub} NAME)
+    if(NOT IS_DIRECTORY ${sub} OR _leaf STREQUAL "data")
+      continue()
     endif()
-    target_link_libraries(${T_NAME} PRIVATE zorel_test_main)
-  endif()
-  target_compile_definitions(${T_NAME} PRIVATE ZOREL_TEST_DATA_DIR="${T_DIR}/data")
-  set(_env "QT_QPA_PLATFORM=offscreen" "XCTestConfigurationFilePath=zorel-tests" ${T_ENV})
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 120
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${_env}" TIMEOUT 120)
+    file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${sub}/*.cpp)
+    if(_srcs)
+      _zorel_test_exe(${T_NAME}_${_leaf} ${T_LABEL} ${sub} "${_srcs}" "${T_DEPS}" "${T_ENV}" ${T_NO_MAIN})
+    endif()
+  endforeach()
 endfunction()
