@@ -1,0 +1,243 @@
+// Runs the same behaviour checks against every UserDefaults implementation.
+#include "platform/defaults/InMemoryUserDefaults.h"
+#include "platform/defaults/JsonFileUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace zorel::platform {
+namespace {
+
+struct TempFolder {
+  std::filesystem::path path;
+  TempFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zorel-defaults-XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+class UserDefaultsConformance : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == "memory") {
+      defaults_ = std::make_unique<InMemoryUserDefaults>();
+    } else {
+      folder_ = std::make_unique<TempFolder>();
+      defaults_ = std::make_unique<JsonFileUserDefaults>(folder_->path, "zorel");
+    }
+  }
+  // For the file store: a fresh instance over the same file, as after a restart.
+  UserDefaults& reopened() {
+    if (GetParam() == "memory") return *defaults_;
+    reopened_ = std::make_unique<JsonFileUserDefaults>(folder_->path, "zorel");
+    return *reopened_;
+  }
+
+  std::unique_ptr<TempFolder> folder_;
+  std::unique_ptr<UserDefaults> defaults_;
+  std::unique_ptr<UserDefaults> reopened_;
+};
+
+TEST_P(UserDefaultsConformance, ValuesKeepTheirKindAcrossStoreAndReload) {
+  auto& d = *defaults_;
+  DefaultsDictionary nested{{"a", DefaultsValue(1)}, {"$date", DefaultsValue("not a date")}};
+  d.set("bool", true);
+  d.set("int", std::int64_t{-42});
+  d.set("double", 3.0);
+  d.set("string", "hello ✓");
+  d.set("data", DefaultsValue(DefaultsData{0, 1, 2, 250, 255}));
+  d.set("date", DefaultsValue(DefaultsDate{789.5}));
+  d.set("array", DefaultsValue(std::vector<std::string>{"x", "y"}));
+  d.set("dict", DefaultsValue(nested));
+
+  auto& r = reopened();
+  EXPECT_EQ(r.boolValue("bool"), true);
+  EXPECT_EQ(r.integerValue("int"), -42);
+  EXPECT_EQ(r.object("double")->kind(), DefaultsValue::Kind::real);
+  EXPECT_EQ(r.doubleValue("double"), 3.0);
+  EXPECT_EQ(r.stringValue("string"), "hello ✓");
+  EXPECT_EQ(r.dataValue("data"), (DefaultsData{0, 1, 2, 250, 255}));
+  EXPECT_EQ(r.dateValue("date")->secondsSinceReferenceDate, 789.5);
+  EXPECT_EQ(r.stringArrayValue("array"), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(r.dictionaryValue("dict"), nested);
+  EXPECT_EQ(r.keys(), (std::vector<std::string>{"array", "bool", "data", "date", "dict",
+                                                "double", "int", "string"}));
+}
+
+TEST_P(UserDefaultsConformance, WrongKindReadsAsAbsentAndFallbackApplies) {
+  auto& d = *defaults_;
+  d.set("flag", "true");
+  d.set("number", "12");
+  d.set("text", true);
+  d.set("list", DefaultsValue(DefaultsArray{DefaultsValue("a"), DefaultsValue(1)}));
+  EXPECT_EQ(d.boolValue("flag"), std::nullopt);
+  EXPECT_TRUE(d.boolOr("flag", true));
+  EXPECT_FALSE(d.boolOr("flag", false));
+  EXPECT_EQ(d.integerValue("number"), std::nullopt);
+  EXPECT_EQ(d.integerOr("number", 7), 7);
+  EXPECT_EQ(d.stringValue("text"), std::nullopt);
+  EXPECT_EQ(d.stringOr("text", "dflt"), "dflt");
+  EXPECT_EQ(d.stringArrayValue("list"), std::nullopt);
+  EXPECT_TRUE(d.arrayValue("list").has_value());
+  EXPECT_EQ(d.dataValue("text"), std::nullopt);
+  EXPECT_EQ(d.dateValue("number"), std::nullopt);
+  EXPECT_EQ(d.boolValue("missing"), std::nullopt);
+}
+
+TEST_P(UserDefaultsConformance, RemoveAndOverwrite) {
+  auto& d = *defaults_;
+  d.set("k", 1);
+  d.set("k", "now a string");
+  EXPECT_EQ(d.stringValue("k"), "now a string");
+  d.remove("k");
+  EXPECT_FALSE(d.contains("k"));
+  d.remove("never-set");
+  EXPECT_FALSE(reopened().contains("k"));
+}
+
+TEST_P(UserDefaultsConformance, ObserversHearEveryChangeUntilRemoved) {
+  auto& d = *defaults_;
+  std::vector<std::string> seen;
+  auto id = d.addObserver([&](const std::string& key) { seen.push_back(key); });
+  d.set("a", 1);
+  d.set("a", 1);
+  d.remove("a");
+  d.removeObserver(id);
+  d.set("b", 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "a", "a"}));
+}
+
+TEST_P(UserDefaultsConformance, ObserverMayWriteTheStore) {
+  auto& d = *defaults_;
+  d.addObserver([&](const std::string& key) {
+    if (key == "trigger") d.set("echo", d.integerOr("trigger", 0) * 2);
+  });
+  d.set("trigger", 21);
+  EXPECT_EQ(d.integerValue("echo"), 42);
+}
+
+TEST_P(UserDefaultsConformance, DataAsTextRoundTrip) {
+  auto& d = *defaults_;
+  d.setData("json", R"({"keyCode":63,"modifierFlags":0})");
+  EXPECT_EQ(reopened().dataAsText("json"), R"({"keyCode":63,"modifierFlags":0})");
+  d.set("str", "x");
+  EXPECT_EQ(d.dataAsText("str"), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Implementations, UserDefaultsConformance,
+                         ::testing::Values("memory", "jsonfile"),
+                         [](const auto& info) { return info.param; });
+
+// File-specific behaviour.
+
+TEST(JsonFileUserDefaults, SuiteNamesMapToTheirOwnFiles) {
+  TempFolder folder;
+  JsonFileUserDefaults standard(folder.path, "zorel");
+  JsonFileUserDefaults globe(folder.path, "com.tolqa.zorel.globe-key");
+  standard.set("a", 1);
+  globe.set("holders", DefaultsValue(std::vector<std::string>{"p1"}));
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "zorel.json"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "com.tolqa.zorel.globe-key.json"));
+  EXPECT_FALSE(standard.contains("holders"));
+  EXPECT_FALSE(globe.contains("a"));
+}
+
+TEST(JsonFileUserDefaults, StoredFormIsPlainJsonWithTaggedDataAndDates) {
+  TempFolder folder;
+  JsonFileUserDefaults d(folder.path, "zorel");
+  d.set("flag", false);
+  d.set("when", DefaultsValue(DefaultsDate{1.5}));
+  d.setData("blob", "hi");
+  std::ifstream in(folder.path / "zorel.json");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(R"("flag": false)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("$date": 1.5)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("$data": "aGk=")"), std::string::npos) << text;
+}
+
+TEST(JsonFileUserDefaults, CorruptFileIsKeptAsideAndStoreStartsEmpty) {
+  TempFolder folder;
+  {
+    std::ofstream out(folder.path / "zorel.json");
+    out << "{ this is not json";
+  }
+  JsonFileUserDefaults d(folder.path, "zorel");
+  EXPECT_TRUE(d.keys().empty());
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "zorel.json.corrupt"));
+  d.set("a", 1);
+  JsonFileUserDefaults again(folder.path, "zorel");
+  EXPECT_EQ(again.integerValue("a"), 1);
+}
+
+TEST(JsonFileUserDefaults, FailedSaveKeepsOldFileAndReportsError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores the folder permissions this test relies on";
+  TempFolder folder;
+  JsonFileUserDefaults d(folder.path, "zorel");
+  d.set("a", 1);
+  std::filesystem::permissions(folder.path, std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::owner_exec);
+  d.set("a", 2);
+  EXPECT_TRUE(d.lastPersistenceError().has_value());
+  EXPECT_EQ(d.integerValue("a"), 2);  // kept in memory for this run
+  std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
+  JsonFileUserDefaults again(folder.path, "zorel");
+  EXPECT_EQ(again.integerValue("a"), 1);
+  d.set("a", 3);
+  EXPECT_FALSE(d.lastPersistenceError().has_value());
+}
+
+TEST(JsonFileUserDefaults, FailedRenameLeavesNoTemporaryFileBehind) {
+  TempFolder folder;
+  JsonFileUserDefaults d(folder.path, "zorel");
+  // A non-empty folder where the file should go makes the final rename fail,
+  // also for root.
+  std::filesystem::create_directories(folder.path / "zorel.json" / "keep");
+  d.set("a", 1);
+  ASSERT_TRUE(d.lastPersistenceError().has_value());
+  EXPECT_NE(d.lastPersistenceError()->find("zorel.json"), std::string::npos);
+  EXPECT_EQ(d.integerValue("a"), 1);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path)) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);  // only the folder in the way
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "zorel.json" / "keep"));
+}
+
+TEST(JsonFileUserDefaults, SynchronizeSeesAnotherWriterAndNotifies) {
+  TempFolder folder;
+  JsonFileUserDefaults mine(folder.path, "suite");
+  JsonFileUserDefaults theirs(folder.path, "suite");
+  std::vector<std::string> seen;
+  mine.addObserver([&](const std::string& k) { seen.push_back(k); });
+  theirs.set("holders", 3);
+  EXPECT_FALSE(mine.contains("holders"));
+  EXPECT_TRUE(mine.synchronize());
+  EXPECT_EQ(mine.integerValue("holders"), 3);
+  EXPECT_EQ(seen, std::vector<std::string>{"holders"});
+}
+
+TEST(JsonFileUserDefaults, DefaultFolderFollowsXdgConfigHome) {
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  std::string saved = old ? old : "";
+  ::setenv("XDG_CONFIG_HOME", "/some/config", 1);
+  EXPECT_EQ(JsonFileUserDefaults::defaultFolder(), std::filesystem::path("/some/config/zorel"));
+  ::setenv("XDG_CONFIG_HOME", "relative/path", 1);  // not absolute: ignored, as XDG says
+  ::setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(JsonFileUserDefaults::defaultFolder(),
+            std::filesystem::path("/home/someone/.config/zorel"));
+  if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace zorel::platform
