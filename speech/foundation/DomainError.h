@@ -66,6 +66,7 @@ class UrlError : public DomainError {
     notConnectedToInternet = -1009,
     badServerResponse = -1011,
     secureConnectionFailed = -1200,
+    serverCertificateUntrusted = -1202,
     cannotWriteToFile = -3003,
   };
 

@@ -1,0 +1,8 @@
+#pragma once
+// Output capacity of the Chatterbox Nano engine.
+
+namespace brannowick {
+
+enum class ChatterboxNanoOutputCapacity { standard, extended };
+
+}  // namespace brannowick
