@@ -1,0 +1,23 @@
+// Small helpers the language rules share: digit-by-digit readers and the
+// German year reader.
+// Thread-safe: pure functions.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "textnorm/src/lib/Rules.h"
+
+namespace txnorm {
+
+// The English / Spanish names of the text's ASCII digits, in order, joined by
+// single spaces; every other character is dropped ("a1b2" -> "one two").
+std::string en_digits_spoken(std::string_view text);
+std::string es_digits_spoken(std::string_view text);
+
+// The year (1000 to 9999) a German spoken year denotes, read with the German
+// cardinal parser and number-word splitter of `rules`; nothing without them.
+std::optional<int> itn_de_year_value(std::string_view text, const RuleSet& rules = installed_rules());
+
+}  // namespace txnorm

@@ -1,0 +1,195 @@
+#include "textnorm/src/lib/TnRuleDrivers.h"
+
+#include <charconv>
+#include <initializer_list>
+#include <utility>
+
+#include "textnorm/src/lib/Text.h"
+
+namespace txnorm {
+namespace {
+
+struct RankedRule {
+  Tagger rule;
+  unsigned priority;
+};
+
+std::optional<std::string> first_answer(std::string_view text, std::initializer_list<Tagger> rules) {
+  for (Tagger rule : rules) {
+    if (!rule) continue;
+    if (auto answer = rule(text)) return answer;
+  }
+  return std::nullopt;
+}
+
+const TnLangRules* language_rules(Language lang, const RuleSet& rules) {
+  switch (lang) {
+    case Language::fr: return &rules.tn_fr;
+    case Language::es: return &rules.tn_es;
+    case Language::de: return &rules.tn_de;
+    case Language::zh: return &rules.tn_zh;
+    case Language::hi: return &rules.tn_hi;
+    case Language::ja: return &rules.tn_ja;
+    case Language::en: return nullptr;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> language_cascade(std::string_view text, const TnLangRules& r) {
+  return first_answer(text, {r.whitelist, r.money, r.measure, r.date, r.time, r.electronic, r.telephone,
+                             r.ordinal, r.decimal, r.cardinal});
+}
+
+std::optional<SpanAnswer> language_span_cascade(std::string_view span, const TnLangRules& r) {
+  const RankedRule ranked[] = {{r.whitelist, 100}, {r.money, 95},     {r.measure, 90}, {r.date, 88},
+                               {r.time, 85},       {r.electronic, 82}, {r.telephone, 78},
+                               {r.ordinal, 75},    {r.decimal, 73},    {r.cardinal, 70}};
+  for (const RankedRule& rr : ranked) {
+    if (!rr.rule) continue;
+    if (auto answer = rr.rule(span)) return SpanAnswer{std::move(*answer), rr.priority};
+  }
+  return std::nullopt;
+}
+
+template <typename Cascade>
+std::string span_search(std::string_view text, std::size_t max_span, Cascade cascade) {
+  std::string_view trimmed = trim(text);
+  if (trimmed.empty()) return {};
+  std::string quoted = replace_all(trimmed, "``", "\"");
+  auto tokens = split_tokens(quoted);
+  return run_span_search(tokens, max_span, SpanPreference::further_or_higher_priority,
+                         [&](std::string_view span, std::size_t) { return cascade(span); });
+}
+
+}  // namespace
+
+std::optional<std::string> tn_en_math_expand(std::string_view text, NumberToWords number_to_words) {
+  std::string_view trimmed = trim(text);
+  if (trimmed.find('=') == std::string_view::npos) return std::nullopt;
+  std::string spaced;
+  for (char c : trimmed) {
+    if (c == '=' || c == '+' || c == '-' || c == '*' || c == '/') {
+      spaced.push_back(' ');
+      spaced.push_back(c);
+      spaced.push_back(' ');
+    } else {
+      spaced.push_back(c);
+    }
+  }
+  std::string out;
+  for (std::string_view piece : split_white_space(spaced)) {
+    std::string word;
+    if (piece == "=") {
+      word = "equals";
+    } else if (piece == "+") {
+      word = "plus";
+    } else if (piece == "-") {
+      word = "minus";
+    } else if (piece == "*") {
+      word = "times";
+    } else if (piece == "/") {
+      word = "divided by";
+    } else {
+      bool digits = true, letters = true;
+      for (char c : piece) {
+        digits = digits && c >= '0' && c <= '9';
+        letters = letters && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+      }
+      if (digits) {
+        std::int64_t value = 0;
+        auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+        if (ec != std::errc() || end != piece.data() + piece.size() || !number_to_words) return std::nullopt;
+        word = number_to_words(value);
+      } else if (letters) {
+        word = std::string(piece);
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (!out.empty()) out.push_back(' ');
+    out += word;
+  }
+  return out;
+}
+
+std::string tn_cascade_en(std::string_view text, const RuleSet& rules) {
+  std::string_view trimmed = trim(text);
+  const TnEnRules& en = rules.tn_en;
+  if (en.whitelist) {
+    if (auto a = en.whitelist(trimmed)) return *a;
+  }
+  if (auto a = tn_en_math_expand(trimmed, en.number_to_words)) return *a;
+  if (auto a = first_answer(trimmed, {en.section, en.money, en.measure, en.date, en.time, en.fraction,
+                                      en.electronic, en.range, en.digit_groups, en.ordinal, en.decimal,
+                                      en.cardinal})) {
+    return *a;
+  }
+  return std::string(trimmed);
+}
+
+std::string tn_cascade_hi(std::string_view trimmed, const RuleSet& rules) {
+  if (auto a = language_cascade(trimmed, rules.tn_hi)) return *a;
+  return std::string(trimmed);
+}
+
+std::string tn_cascade_ja(std::string_view trimmed, const RuleSet& rules) {
+  if (auto a = language_cascade(trimmed, rules.tn_ja)) return *a;
+  return std::string(trimmed);
+}
+
+std::string tn_rules_by_language(std::string_view text, std::string_view language, const RuleSet& rules) {
+  std::string_view trimmed = trim(text);
+  auto lang = parse_language(language);
+  if (!lang || *lang == Language::en) return tn_cascade_en(trimmed, rules);
+  if (*lang == Language::hi) return tn_cascade_hi(trimmed, rules);
+  if (*lang == Language::ja) return tn_cascade_ja(trimmed, rules);
+  if (auto a = language_cascade(trimmed, *language_rules(*lang, rules))) return *a;
+  return std::string(trimmed);
+}
+
+std::optional<SpanAnswer> tn_cascade_en_with_address(std::string_view span, const RuleSet& rules) {
+  if (span.empty()) return std::nullopt;
+  const TnEnRules& en = rules.tn_en;
+  auto ranked = [&](Tagger rule, unsigned priority) -> std::optional<SpanAnswer> {
+    if (!rule) return std::nullopt;
+    if (auto answer = rule(span)) return SpanAnswer{std::move(*answer), priority};
+    return std::nullopt;
+  };
+  std::optional<SpanAnswer> a;
+  if ((a = ranked(en.whitelist, 100))) return a;
+  if (auto math = tn_en_math_expand(span, en.number_to_words)) return SpanAnswer{std::move(*math), 96};
+  if ((a = ranked(en.section, 94)) || (a = ranked(en.money, 95)) || (a = ranked(en.measure, 90)) ||
+      (a = ranked(en.address, 89)) || (a = ranked(en.date, 88)) || (a = ranked(en.time, 85)) ||
+      (a = ranked(en.fraction, 81)) || (a = ranked(en.electronic, 82)) || (a = ranked(en.range, 79)) ||
+      (a = ranked(en.digit_groups, 78)) || (a = ranked(en.ordinal, 75)) || (a = ranked(en.decimal, 73)) ||
+      (a = ranked(en.cardinal, 70)) || (a = ranked(en.alphanumeric, 65)) || (a = ranked(en.symbol, 60))) {
+    return a;
+  }
+  return std::nullopt;
+}
+
+std::string tn_en_spans(std::string_view text, std::size_t max_span, const RuleSet& rules) {
+  return span_search(text, max_span, [&](std::string_view span) { return tn_cascade_en_with_address(span, rules); });
+}
+
+std::string tn_rules_with_span(std::string_view text, std::string_view language, std::size_t max_span,
+                               const RuleSet& rules) {
+  auto lang = parse_language(language);
+  if (!lang || *lang == Language::en) return tn_en_spans(text, max_span, rules);
+  const TnLangRules& r = *language_rules(*lang, rules);
+  return span_search(text, max_span, [&](std::string_view span) { return language_span_cascade(span, r); });
+}
+
+std::string ja_digits_spoken(std::string_view text) {
+  static constexpr std::string_view kNames[10] = {"zero", "ichi", "ni",   "san",   "yon",
+                                                  "go",   "roku", "nana", "hachi", "kyuu"};
+  std::string out;
+  for (char c : text) {
+    if (c < '0' || c > '9') continue;
+    if (!out.empty()) out.push_back(' ');
+    out += kNames[c - '0'];
+  }
+  return out;
+}
+
+}  // namespace txnorm

@@ -1,0 +1,45 @@
+// Template part of Tokens.h.
+#pragma once
+
+#include "textnorm/src/lib/Text.h"
+
+namespace txnorm {
+
+template <typename Cascade>
+std::string run_span_search(const std::vector<Token>& tokens, std::size_t max_span,
+                            SpanPreference preference, Cascade&& cascade) {
+  const std::size_t limit = max_span < 2 ? 1 : max_span;
+  std::string out;
+  std::size_t start = 0;
+  while (start < tokens.size()) {
+    struct Candidate {
+      std::size_t end;
+      std::string text;
+      unsigned priority;
+    };
+    std::optional<Candidate> best;
+    const std::size_t last = tokens.size() - start < limit ? tokens.size() : start + limit;
+    for (std::size_t end = last; end > start; --end) {
+      std::string text = span_text(tokens, start, end);
+      std::optional<SpanAnswer> answer = cascade(std::string_view(text), span_word_count(tokens, start, end));
+      if (!answer) continue;
+      std::string_view trimmed = trim(answer->text);
+      if (trimmed.empty() || trimmed == text) continue;
+      bool take = !best || end > best->end;
+      if (!take && preference == SpanPreference::further_or_higher_priority) {
+        take = end == best->end && answer->priority > best->priority;
+      }
+      if (take) best = Candidate{end, std::move(answer->text), answer->priority};
+    }
+    if (best) {
+      join_token(out, tokens[start].separator, best->text);
+      start = best->end;
+    } else {
+      join_token(out, tokens[start].separator, tokens[start].token_text);
+      ++start;
+    }
+  }
+  return out;
+}
+
+}  // namespace txnorm

@@ -1,0 +1,50 @@
+#include "textnorm/src/tn/shared/TnTextHelpers.h"
+
+namespace txnorm {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string strip_commas(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ',') out.push_back(c);
+  }
+  return out;
+}
+
+std::string keep_digits(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (is_digit(c)) out.push_back(c);
+  }
+  return out;
+}
+
+std::string keep_number_chars(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (is_digit(c) || c == ',' || c == '.') out.push_back(c);
+  }
+  return out;
+}
+
+bool has_non_digit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return !is_digit(c); });
+}
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (!is_digit(c)) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace txnorm

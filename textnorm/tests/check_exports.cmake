@@ -1,0 +1,28 @@
+# Fails unless the dynamic symbols that LIBRARY defines are exactly the
+# functions declared in HEADER.
+execute_process(COMMAND nm -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE nm_out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[0-9a-fA-F]+ [A-Za-z] [^\n]+" lines "${nm_out}")
+set(exported "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]+ [A-Za-z] ([^@]+).*$" "\\1" name "${line}")
+  list(APPEND exported "${name}")
+endforeach()
+list(SORT exported)
+
+file(READ "${HEADER}" header)
+string(REGEX MATCHALL "txnorm_[a-z_]+\\(" calls "${header}")
+set(declared "")
+foreach(call IN LISTS calls)
+  string(REPLACE "(" "" name "${call}")
+  list(APPEND declared "${name}")
+endforeach()
+list(REMOVE_DUPLICATES declared)
+list(SORT declared)
+
+if(NOT exported STREQUAL declared)
+  message(FATAL_ERROR "exported: ${exported}\ndeclared: ${declared}")
+endif()
+message(STATUS "exports match the header: ${exported}")
