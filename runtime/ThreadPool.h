@@ -4,15 +4,17 @@
 //   auto pool = std::make_shared<ThreadPool>(4);
 //   pool->post([] { crunch(); });
 //
-// Jobs run in posting order of dequeue but concurrently on the workers; use a
+// Jobs start in posting order but run concurrently on the workers; use a
 // SerialExecutor over the pool for one-at-a-time work. The destructor runs the
-// jobs still queued, then joins the workers (so it must not be called from a
-// worker). Thread-safe.
+// jobs still queued, then joins the workers; when the last reference is
+// dropped by a job running on the pool itself, that worker is released
+// instead of joined. Thread-safe.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,12 +37,18 @@ class ThreadPool final : public Executor {
   std::size_t threadCount() const { return workers_.size(); }
 
  private:
-  void workerLoop();
+  // Outlives the pool while a worker still runs (a pool destroyed by one of
+  // its own jobs).
+  struct Shared {
+    std::mutex mutex;  // guards queue, stopping, destroyedBy
+    std::condition_variable wake;
+    std::deque<Job> queue;
+    bool stopping = false;
+    std::thread::id destroyedBy;  // the worker whose job destroyed the pool
+  };
+  static void workerLoop(ThreadPool* self, std::shared_ptr<Shared> shared);
 
-  std::mutex mutex_;  // guards queue_ and stopping_
-  std::condition_variable wake_;
-  std::deque<Job> queue_;
-  bool stopping_ = false;
+  std::shared_ptr<Shared> shared_;
   std::vector<std::thread> workers_;
 };
 
