@@ -160,7 +160,7 @@ class SettingsStore {
   enum class LanguageModeSetting { englishOnly, multiLanguage };
   static constexpr std::array<LanguageModeSetting, 2> kAllLanguageModes{
       LanguageModeSetting::englishOnly, LanguageModeSetting::multiLanguage};
-  static constexpr std::string_view rawValue(LanguageModeSetting m) {
+  static constexpr std::string_view languageModeRawValue(LanguageModeSetting m) {
     return m == LanguageModeSetting::englishOnly ? "englishOnly" : "multiLanguage";
   }
   static constexpr std::optional<LanguageModeSetting> languageModeFromRawValue(
@@ -301,8 +301,14 @@ class SettingsStore {
     double analyticsRefreshDelaySeconds = 0.25;
   };
 
-  // The one instance over the standard user defaults, created on first use.
+  // The one instance, created on first use over the environment given to
+  // configureShared (the composition root calls it first), else over
+  // standardEnvironment(). It lives for the whole process.
   static SettingsStore& shared();
+  static void configureShared(Environment environment);
+  // The standard suite, the default notification centre, the Secret Service
+  // and the XDG autostart entry; no hooks.
+  static Environment standardEnvironment();
   // Whether the process runs under a test harness (decided once).
   static bool isRunningUnderTestHarness();
 
