@@ -1,4 +1,5 @@
 #include "diagnostics/DebugLogger.h"
+#include "diagnostics/SentryService.h"
 
 #include <atomic>
 #include <utility>
@@ -8,7 +9,8 @@ namespace zorel {
 namespace {
 
 std::atomic<std::shared_ptr<ErrorReportSink>>& sinkSlot() {
-  static std::atomic<std::shared_ptr<ErrorReportSink>> slot;
+  // Error reporting is the production sink; tests install their own.
+  static std::atomic<std::shared_ptr<ErrorReportSink>> slot{SentryService::makeErrorReportSink()};
   return slot;
 }
 

@@ -10,9 +10,10 @@
 // levels cost the caller only the message it built; nothing is kept, shown or
 // written (no log file).
 //
-// Error reporting is reached through an ErrorReportSink that the composition
-// root installs with setErrorReportSink(); until one is installed, errors are
-// dropped. Tests install a RecordingErrorReportSink.
+// Error reporting is reached through an ErrorReportSink: by default the
+// error-reporting service's (SentryService::makeErrorReportSink), replaceable
+// with setErrorReportSink() (null: errors are dropped). Tests install a
+// RecordingErrorReportSink.
 //
 // Thread-safety: log() and forwardErrorToSentry() may be called from any
 // thread and never block on the main thread; the forwarding runs synchronously
