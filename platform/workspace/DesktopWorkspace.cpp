@@ -1,0 +1,74 @@
+#include "platform/workspace/DesktopWorkspace.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <utility>
+
+namespace zorel::platform {
+
+namespace {
+
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+  QStringList args;
+  for (const auto& a : arguments) args << QString::fromStdString(a);
+  return QProcess::startDetached(QString::fromStdString(program), args);
+}
+
+std::string findOnPath(const std::string& program) {
+  return QStandardPaths::findExecutable(QString::fromStdString(program)).toStdString();
+}
+
+struct PaneCommand {
+  const char* program;
+  const char* argument;  // null: none
+};
+
+std::vector<PaneCommand> paneCommands(SettingsPane pane) {
+  switch (pane) {
+    case SettingsPane::accessibility:
+      return {{"gnome-control-center", "universal-access"},
+              {"systemsettings", "kcm_access"},
+              {"systemsettings5", "kcm_access"},
+              {"xfce4-accessibility-settings", nullptr}};
+    case SettingsPane::keyboard:
+      return {{"gnome-control-center", "keyboard"},
+              {"systemsettings", "kcm_keyboard"},
+              {"systemsettings5", "kcm_keyboard"},
+              {"xfce4-keyboard-settings", nullptr}};
+  }
+  return {};
+}
+
+}  // namespace
+
+DesktopWorkspace::DesktopWorkspace() : DesktopWorkspace(&startDetached, &findOnPath) {}
+
+DesktopWorkspace::DesktopWorkspace(Launcher launcher, Finder finder)
+    : launch_(std::move(launcher)), find_(std::move(finder)) {}
+
+bool DesktopWorkspace::openUrl(std::string_view url) {
+  const QUrl parsed(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::TolerantMode);
+  if (!parsed.isValid()) return false;
+  const QString scheme = parsed.scheme().toLower();
+  if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "file") return false;
+  const std::string opener = find_("xdg-open");
+  if (opener.empty()) return false;
+  // "--" is not understood by xdg-open; a URL with a scheme never starts with "-".
+  return launch_(opener, {parsed.toString(QUrl::FullyEncoded).toStdString()});
+}
+
+bool DesktopWorkspace::openSettingsPane(SettingsPane pane) {
+  for (const auto& command : paneCommands(pane)) {
+    const std::string path = find_(command.program);
+    if (path.empty()) continue;
+    std::vector<std::string> args;
+    if (command.argument) args.emplace_back(command.argument);
+    return launch_(path, args);
+  }
+  return false;
+}
+
+}  // namespace zorel::platform
