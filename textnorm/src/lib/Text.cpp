@@ -46,6 +46,7 @@ bool is_valid_utf8(std::string_view s) {
 }
 
 bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 
@@ -158,6 +159,15 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
 }
 
 std::string lower_full(std::string_view text) {
+  // ASCII lower-cases the same under the full mapping; skip the conversion.
+  bool ascii = true;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) return ascii_lower(text);
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   u.toLower(icu::Locale::getRoot());

@@ -1,6 +1,9 @@
 // Template part of Tokens.h.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "textnorm/src/lib/Text.h"
 
 namespace txnorm {
@@ -19,9 +22,19 @@ std::string run_span_search(const std::vector<Token>& tokens, std::size_t max_sp
     };
     std::optional<Candidate> best;
     const std::size_t last = tokens.size() - start < limit ? tokens.size() : start + limit;
+    // Every span from `start` is a prefix of the longest one: build that once
+    // and remember where each shorter span ends, with its word count.
+    std::string longest = tokens[start].token_text;
+    std::vector<std::pair<std::size_t, std::size_t>> prefix{{longest.size(), 1}};  // (bytes, words)
+    for (std::size_t i = start + 1; i < last; ++i) {
+      longest += tokens[i].separator;
+      longest += tokens[i].token_text;
+      prefix.emplace_back(longest.size(), prefix.back().second + (tokens[i].separator.empty() ? 0 : 1));
+    }
     for (std::size_t end = last; end > start; --end) {
-      std::string text = span_text(tokens, start, end);
-      std::optional<SpanAnswer> answer = cascade(std::string_view(text), span_word_count(tokens, start, end));
+      const auto [bytes, words] = prefix[end - start - 1];
+      const std::string_view text(longest.data(), bytes);
+      std::optional<SpanAnswer> answer = cascade(text, words);
       if (!answer) continue;
       std::string_view trimmed = trim(answer->text);
       if (trimmed.empty() || trimmed == text) continue;

@@ -1,0 +1,76 @@
+// Text normaliser hot paths: the spoken-to-written span search over a mixed
+// English sentence (target: under 20 us per short sentence once the language
+// rules are in), and one grammar application.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "textnorm/src/fst/driver/GrammarDriver.h"
+#include "textnorm/src/fst/engine/Grammar.h"
+#include "textnorm/tools/testkit/ToyGrammars.h"
+#include "txnorm.h"
+
+namespace {
+
+constexpr const char* kMixedSentence =
+    "on march fifth at seven thirty pm I paid twenty three dollars and fifty cents "
+    "for two point five kilograms of apples, see you at nine";
+
+constexpr const char* kShortSentence = "I paid twenty three dollars at seven thirty pm";
+
+void BM_TxnormItnShortSentence(benchmark::State& state) {
+  txnorm_custom_rules_clear();
+  for (auto _ : state) {
+    char* out = txnorm_itn(kShortSentence);
+    benchmark::DoNotOptimize(out);
+    txnorm_string_free(out);
+  }
+}
+BENCHMARK(BM_TxnormItnShortSentence)->Unit(benchmark::kMicrosecond);
+
+void BM_TxnormItnMixedSentence(benchmark::State& state) {
+  txnorm_custom_rules_clear();
+  for (auto _ : state) {
+    char* out = txnorm_itn(kMixedSentence);
+    benchmark::DoNotOptimize(out);
+    txnorm_string_free(out);
+  }
+}
+BENCHMARK(BM_TxnormItnMixedSentence)->Unit(benchmark::kMicrosecond);
+
+void BM_TxnormItnMixedSentenceWith50CustomRules(benchmark::State& state) {
+  txnorm_custom_rules_clear();
+  for (int i = 0; i < 50; ++i) {
+    txnorm_custom_rule_add(("product name " + std::to_string(i)).c_str(), ("Product" + std::to_string(i)).c_str());
+  }
+  for (auto _ : state) {
+    char* out = txnorm_itn(kMixedSentence);
+    benchmark::DoNotOptimize(out);
+    txnorm_string_free(out);
+  }
+  txnorm_custom_rules_clear();
+}
+BENCHMARK(BM_TxnormItnMixedSentenceWith50CustomRules)->Unit(benchmark::kMicrosecond);
+
+void BM_FstApplyVerbalizeToken(benchmark::State& state) {
+  auto grammar = txnorm::parse_grammar_binary(txnorm::testkit::toy_verbalize_en()).grammar;
+  const std::string token = " tokens {  cardinal { integer: \"20231\"  }  } ";
+  for (auto _ : state) {
+    auto out = txnorm::fst_apply(*grammar, token);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_FstApplyVerbalizeToken)->Unit(benchmark::kMicrosecond);
+
+void BM_FstTnDriverToySentence(benchmark::State& state) {
+  auto classify = txnorm::parse_grammar_binary(txnorm::testkit::toy_classify_en()).grammar;
+  auto verbalize = txnorm::parse_grammar_binary(txnorm::testkit::toy_verbalize_en()).grammar;
+  auto post = txnorm::parse_grammar_binary(txnorm::testkit::toy_postprocess_en()).grammar;
+  for (auto _ : state) {
+    auto out = txnorm::fst_tn_driver(*classify, *verbalize, post.get(), "Meet at 12:30 , 10 people !", " ");
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_FstTnDriverToySentence)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
