@@ -82,9 +82,9 @@ class SettingsFixture : public ::testing::Test {
   // Creates the store (running its migrations) and lets the key loads finish.
   SettingsStore& makeStore(bool underTests = true) {
     store_ = std::make_unique<SettingsStore>(environment(underTests));
-    willChange_ = 0;
     store_->observeWillChange([this] { ++willChange_; });
     settle();
+    willChange_ = 0;
     return *store_;
   }
 
