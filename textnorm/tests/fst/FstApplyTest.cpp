@@ -52,6 +52,22 @@ TEST(FstApply, EmptyOutputIsNoResult) {
   EXPECT_EQ(fst_apply(*g, "quiet"), std::nullopt);
 }
 
+TEST(FstApply, EqualTotalsGoToTheLowerNumberedFinalState) {
+  // Two equal-weight finals: the lower-numbered one (reached by the first arc) wins.
+  FstSpec finals;
+  finals.num_states = 3;
+  finals.finals = {{1, 0.0f}, {2, 0.0f}};
+  finals.sort_arcs = false;  // already sorted; keep the order of equal labels
+  finals.arcs = {{0, 'a', 'x', 0.0f, 1}, {0, 'a', 'y', 0.0f, 2}};
+  auto g = parse(testkit::write_fst(finals));
+  ASSERT_TRUE(g);
+  EXPECT_EQ(fst_apply(*g, "a"), "x");
+  finals.arcs = {{0, 'a', 'y', 0.0f, 2}, {0, 'a', 'x', 0.0f, 1}};
+  g = parse(testkit::write_fst(finals));
+  ASSERT_TRUE(g);
+  EXPECT_EQ(fst_apply(*g, "a"), "y");
+}
+
 TEST(FstApply, PartialMultiByteOutputBecomesReplacementCharacter) {
   // Writes only the lead byte of "é" (0xC3 0xA9) and then "!".
   FstSpec spec;
