@@ -11,7 +11,9 @@ namespace brannowick::internal {
 
 void writeFileAtomically(const std::filesystem::path& destination, std::string_view content) {
   namespace fs = std::filesystem;
-  std::string pattern = (destination.parent_path() / ("." + destination.filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name.append(destination.filename().string()).append(".XXXXXX");
+  std::string pattern = (destination.parent_path() / name).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) throw fs::filesystem_error("Could not create a temporary file", destination, std::error_code(errno, std::generic_category()));
   const fs::path temporary(pattern);
