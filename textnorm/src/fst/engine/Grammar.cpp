@@ -88,9 +88,20 @@ bool skip_symbol_table(Reader& in, std::string& error) {
 
 GrammarParse fail(std::string message) { return GrammarParse{nullptr, std::move(message)}; }
 
+// The facility ends the process on its own errors unless told otherwise; here
+// its errors must only flag the result (which fst_apply turns into nothing).
+void make_facility_errors_non_fatal() {
+  static const bool done = [] {
+    FLAGS_fst_error_fatal = false;
+    return true;
+  }();
+  (void)done;
+}
+
 }  // namespace
 
 GrammarParse parse_grammar_binary(std::string_view bytes) {
+  make_facility_errors_non_fatal();
   Reader in(bytes);
   std::int32_t magic = 0, version = 0, flags = 0;
   std::string type, arc_type;
@@ -153,6 +164,7 @@ GrammarParse parse_grammar_binary(std::string_view bytes) {
 }
 
 std::optional<std::string> fst_apply(const Grammar& grammar, std::string_view text) {
+  make_facility_errors_non_fatal();
   using StateId = fst::StdArc::StateId;
   fst::StdVectorFst input;
   input.ReserveStates(static_cast<StateId>(text.size() + 1));
