@@ -191,6 +191,19 @@ TEST_F(ItnDriversTest, GermanCascadeOrderAndPunctuation) {
   EXPECT_EQ(itn_by_language("ein punkt", "de", 16, r), "ein pt.");
 }
 
+TEST(GermanPunctuation, NamesTheNineMarks) {
+  const std::pair<const char*, const char*> table[] = {
+      {"fragezeichen", "?"},   {"Ausrufezeichen", "!"}, {" doppelpunkt ", ":"},
+      {"SEMIKOLON", ";"},      {"punkt", "."},          {"komma", ","},
+      {"bindestrich", "-"},    {"gedankenstrich", "\xE2\x80\x94"},
+      {"ANF\xC3\x9CHRUNGSZEICHEN", "\""},
+  };
+  for (const auto& [spoken, mark] : table) EXPECT_EQ(itn_de_punctuation_tag(spoken), mark) << spoken;
+  for (const char* other : {"punkte", "frage zeichen", "anfuhrungszeichen", ""}) {
+    EXPECT_EQ(itn_de_punctuation_tag(other), std::nullopt) << other;
+  }
+}
+
 TEST_F(ItnDriversTest, LanguageSpanSearchKeepsTheLongestUsableSpan) {
   RuleSet r = rules;
   // French: the title place comes first, the digit groups last.
