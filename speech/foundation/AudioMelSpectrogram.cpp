@@ -1,6 +1,5 @@
 #include "speech/foundation/AudioMelSpectrogram.h"
 
-#include <Eigen/Core>
 #include <fftw3.h>
 
 #include <algorithm>
@@ -16,9 +15,6 @@ std::mutex& plannerMutex() {
     static std::mutex m;
     return m;
 }
-
-// Frames whose power spectra go through one filterbank product.
-constexpr int kBatchFrames = 64;
 
 } // namespace
 
@@ -55,14 +51,22 @@ AudioMelSpectrogram::AudioMelSpectrogram(int sampleRate, int nMels, int nFFT, in
     melFilterbank_ = makeMelFilterbank(nFFT_, nMels_, sampleRate_, 0.0f, fMax_);
     const int bins = nFFT_ / 2 + 1;
     melFilterbankFlat_.reserve(std::size_t(nMels_) * bins);
-    for (const auto& row : melFilterbank_) melFilterbankFlat_.insert(melFilterbankFlat_.end(), row.begin(), row.end());
+    for (const auto& row : melFilterbank_) {
+        melFilterbankFlat_.insert(melFilterbankFlat_.end(), row.begin(), row.end());
+        int begin = 0, end = 0;
+        for (int k = 0; k < bins; ++k)
+            if (row[k] != 0.0f) {
+                if (end == 0) begin = k;
+                end = k + 1;
+            }
+        bandSpans_.emplace_back(begin, end);
+    }
     if (nFFT_ > 0) {
         plan_ = std::make_unique<Plan>(nFFT_);
         if (!plan_->plan) plan_.reset();
     }
     frame_.assign(nFFT_, 0.0f);
     powerSpec_.assign(bins, 0.0f);
-    batch_.assign(std::size_t(bins) * kBatchFrames, 0.0f);
 }
 
 AudioMelSpectrogram::~AudioMelSpectrogram() = default;
@@ -168,30 +172,19 @@ AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFlatImpl(std::span<c
     const int w0 = (nFFT_ - winLength_) / 2;
     const int bins = nFFT_ / 2 + 1;
     const int64_t ylen = static_cast<int64_t>(y.size());
-    using RowMajor = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-    const Eigen::Map<const RowMajor> bank(melFilterbankFlat_.data(), nMels_, bins);
-
-    for (int t0 = 0; t0 < F; t0 += kBatchFrames) {
-        const int count = std::min(kBatchFrames, F - t0);
-        for (int j = 0; j < count; ++j) {
-            const int t = t0 + j;
-            std::fill(frame_.begin(), frame_.end(), 0.0f);
-            const int64_t s = int64_t(t) * hopLength_ + w0;
-            const int64_t g = std::min<int64_t>(ylen - s, winLength_);
-            for (int64_t k = 0; k < g; ++k) frame_[w0 + k] = y[s + k] * hannWindow_[k];
-            powerSpectrum();
-            std::copy(powerSpec_.begin(), powerSpec_.end(), batch_.begin() + std::size_t(j) * bins);
-        }
-        // Band energies of the whole batch in one product: [nMels x bins] x [bins x count].
-        const Eigen::Map<const Eigen::MatrixXf> spectra(batch_.data(), bins, count);
-        const Eigen::MatrixXf energies = bank * spectra;  // nMels x count
-        for (int j = 0; j < count; ++j) {
-            const int t = t0 + j;
-            for (int m = 0; m < nMels_; ++m) {
-                const float v = logOf(energies(m, j));
-                if (melMajor) result.values[std::size_t(m) * P + t] = v;
-                else result.values[std::size_t(t) * nMels_ + m] = v;
-            }
+    for (int t = 0; t < F; ++t) {
+        std::fill(frame_.begin(), frame_.end(), 0.0f);
+        const int64_t s = int64_t(t) * hopLength_ + w0;
+        const int64_t g = std::min<int64_t>(ylen - s, winLength_);
+        for (int64_t k = 0; k < g; ++k) frame_[w0 + k] = y[s + k] * hannWindow_[k];
+        powerSpectrum();
+        for (int m = 0; m < nMels_; ++m) {
+            const float* w = melFilterbankFlat_.data() + std::size_t(m) * bins;
+            float e = 0.0f;
+            for (int k = bandSpans_[m].first; k < bandSpans_[m].second; ++k) e += w[k] * powerSpec_[k];
+            const float v = logOf(e);
+            if (melMajor) result.values[std::size_t(m) * P + t] = v;
+            else result.values[std::size_t(t) * nMels_ + m] = v;
         }
     }
     return result;

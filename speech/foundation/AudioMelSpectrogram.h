@@ -87,12 +87,14 @@ private:
     std::vector<float> hannWindow_;
     std::vector<std::vector<float>> melFilterbank_;
     std::vector<float> melFilterbankFlat_;  // nMels x (nFFT/2 + 1), row-major
+    // Each triangle covers a few bins: [begin, end) of its non-zero weights,
+    // so band energies skip the zeros (same sums, a fraction of the work).
+    std::vector<std::pair<int, int>> bandSpans_;
 
     struct Plan;  // FFTW plan and its aligned buffers
     std::unique_ptr<Plan> plan_;
     std::vector<float> frame_;      // nFFT
     std::vector<float> powerSpec_;  // nFFT/2 + 1
-    std::vector<float> batch_;      // power spectra of a batch of frames
 };
 
 } // namespace brannowick

@@ -124,10 +124,9 @@ MultiArray MultiArray::over(ArrayStorage storage, std::size_t byteOffset, std::v
     MultiArray a;
     a.storage_ = std::move(storage);
     a.offset_ = byteOffset;
-    a.shape_ = std::move(shape);
-    a.strides_ = std::move(strides);
+    a.count_ = countOf(shape);
+    a.layout_ = std::make_shared<const Layout>(Layout{std::move(shape), std::move(strides)});
     a.type_ = type;
-    a.count_ = countOf(a.shape_);
     a.checkBounds();
     return a;
 }
@@ -136,12 +135,12 @@ void MultiArray::checkBounds() const {
     const std::size_t esize = elementSize(type_);
     if (offset_ % esize != 0)
         throw ModelError(ModelError::Kind::invalidShape, "Array data offset is not a multiple of its element size");
-    const int64_t extent = extentOf(shape_, strides_);
+    const int64_t extent = extentOf(layout_->shape, layout_->strides);
     int64_t bytes;
     if (mulOverflows(extent, static_cast<int64_t>(esize), bytes) || offset_ > storage_.size ||
         static_cast<uint64_t>(bytes) > storage_.size - offset_)
         throw ModelError(ModelError::Kind::invalidShape,
-                         "Shape " + shapeText(shape_) + " with strides " + shapeText(strides_) + " at byte " +
+                         "Shape " + shapeText(layout_->shape) + " with strides " + shapeText(layout_->strides) + " at byte " +
                              std::to_string(offset_) + " exceeds the " + std::to_string(storage_.size) + "-byte storage");
 }
 
@@ -154,17 +153,22 @@ MultiArray MultiArray::view(int64_t elementOffset, std::vector<int64_t> shape, s
     return over(storage_, offset_ + static_cast<std::size_t>(byteDelta), std::move(shape), type_, std::move(strides));
 }
 
+const std::shared_ptr<const MultiArray::Layout>& MultiArray::emptyLayout() {
+    static const std::shared_ptr<const Layout> empty = std::make_shared<const Layout>();
+    return empty;
+}
+
 std::size_t MultiArray::byteLength() const noexcept {
-    if (shape_.empty()) return 0;
-    return static_cast<std::size_t>(shape_[0] * strides_[0]) * elementSize(type_);
+    if (layout_->shape.empty()) return 0;
+    return static_cast<std::size_t>(layout_->shape[0] * layout_->strides[0]) * elementSize(type_);
 }
 
 bool MultiArray::isContiguous() const noexcept {
-    if (shape_.empty()) return true;
+    if (layout_->shape.empty()) return true;
     int64_t expected = 1;
-    for (std::size_t i = shape_.size(); i-- > 0;) {
-        if (shape_[i] != 1 && strides_[i] != expected) return false;
-        expected *= shape_[i];
+    for (std::size_t i = layout_->shape.size(); i-- > 0;) {
+        if (layout_->shape[i] != 1 && layout_->strides[i] != expected) return false;
+        expected *= layout_->shape[i];
     }
     return true;
 }
@@ -191,9 +195,9 @@ int64_t MultiArray::offsetOf(int64_t linearIndex) const {
         throw ModelError(ModelError::Kind::invalidShape,
                          "Index " + std::to_string(linearIndex) + " outside an array of " + std::to_string(count_) + " elements");
     int64_t offset = 0;
-    for (std::size_t i = shape_.size(); i-- > 0;) {
-        offset += (linearIndex % shape_[i]) * strides_[i];
-        linearIndex /= shape_[i];
+    for (std::size_t i = layout_->shape.size(); i-- > 0;) {
+        offset += (linearIndex % layout_->shape[i]) * layout_->strides[i];
+        linearIndex /= layout_->shape[i];
     }
     return offset;
 }
@@ -232,18 +236,18 @@ double MultiArray::value(int64_t linearIndex) const { return readAt(offsetOf(lin
 void MultiArray::setValue(int64_t linearIndex, double value) const { writeAt(offsetOf(linearIndex), value); }
 
 double MultiArray::valueAt(std::span<const int64_t> index) const {
-    if (index.size() != shape_.size()) throw ModelError(ModelError::Kind::invalidShape, "Index rank does not match the array's rank");
+    if (index.size() != layout_->shape.size()) throw ModelError(ModelError::Kind::invalidShape, "Index rank does not match the array's rank");
     int64_t offset = 0;
     for (std::size_t i = 0; i < index.size(); ++i) {
-        if (index[i] < 0 || index[i] >= shape_[i]) throw ModelError(ModelError::Kind::invalidShape, "Index outside the array");
-        offset += index[i] * strides_[i];
+        if (index[i] < 0 || index[i] >= layout_->shape[i]) throw ModelError(ModelError::Kind::invalidShape, "Index outside the array");
+        offset += index[i] * layout_->strides[i];
     }
     return readAt(offset);
 }
 
 std::string MultiArray::description() const {
     std::string out = "MultiArray (" + std::string(dataTypeName(type_));
-    for (std::size_t i = 0; i < shape_.size(); ++i) out += (i ? " × " : " ") + std::to_string(shape_[i]);
+    for (std::size_t i = 0; i < layout_->shape.size(); ++i) out += (i ? " × " : " ") + std::to_string(layout_->shape[i]);
     return out + ")";
 }
 

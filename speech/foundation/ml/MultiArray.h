@@ -68,8 +68,8 @@ public:
                     std::vector<int64_t> strides) const;
 
     bool isNull() const noexcept { return storage_.bytes == nullptr; }
-    const std::vector<int64_t>& shape() const noexcept { return shape_; }
-    const std::vector<int64_t>& strides() const noexcept { return strides_; }
+    const std::vector<int64_t>& shape() const noexcept { return layout_->shape; }
+    const std::vector<int64_t>& strides() const noexcept { return layout_->strides; }
     MultiArrayDataType dataType() const noexcept { return type_; }
     // Product of the shape (0 for a null array).
     int64_t count() const noexcept { return count_; }
@@ -103,10 +103,17 @@ private:
     double readAt(int64_t elementOffset) const;
     void writeAt(int64_t elementOffset, double value) const;
 
+    // Shape and strides are shared between copies of a handle, so copying a
+    // MultiArray (for example out of a pool) never allocates.
+    struct Layout {
+        std::vector<int64_t> shape;
+        std::vector<int64_t> strides;
+    };
+    static const std::shared_ptr<const Layout>& emptyLayout();
+
     ArrayStorage storage_;
     std::size_t offset_ = 0; // bytes
-    std::vector<int64_t> shape_;
-    std::vector<int64_t> strides_;
+    std::shared_ptr<const Layout> layout_ = emptyLayout();
     MultiArrayDataType type_ = MultiArrayDataType::Float32;
     int64_t count_ = 0;
 };
