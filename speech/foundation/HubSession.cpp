@@ -229,8 +229,12 @@ std::optional<HttpResponse> HubSession::perform(const HttpRequest& request, Tran
   }
   curl_multi_remove_handle(multi.get(), e);
 
-  if (stop.stop_requested()) throw CancellationError();
-  if (ctx.cancelledByCallback) throw UrlError(UrlError::Code::cancelled, "cancelled");
+  // A transfer that completed stands, whatever was requested after it.
+  if (!done || result != CURLE_OK) {
+    if (ctx.cancelledByCallback) throw UrlError(UrlError::Code::cancelled, "cancelled");
+    if (stop.stop_requested()) throw CancellationError();
+  }
+  if (!done) throw UrlError(UrlError::Code::unknown, "The transfer could not be run.");
   if (result != CURLE_OK) {
     std::string text = curl_easy_strerror(result);
     if (errorBuffer[0]) text += std::string(": ") + errorBuffer;
