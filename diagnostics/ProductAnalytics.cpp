@@ -3,7 +3,10 @@
 #include "diagnostics/SentryService.h"
 #include "diagnostics/internal/SecretTokenMasking.h"
 #include "diagnostics/internal/WholeNumber.h"
+#include "platform/http/CurlHttpTransport.h"
+#include "platform/productanalytics/InstallationId.h"
 #include "platform/productanalytics/NoopProductAnalyticsClient.h"
+#include "platform/productanalytics/PostHogHttpClient.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace zorel {
 namespace {
@@ -182,6 +186,14 @@ void configureProductAnalytics(
     client->registerProperties(analyticsBaseProperties(appShortVersion(bundle), appBuildNumber(bundle)));
 }
 
+void configureProductAnalytics(platform::BackgroundRunner runner) {
+    configureProductAnalytics(processEnvironment(), platform::BundleInfo::main(), [runner = std::move(runner)] {
+        return std::make_shared<platform::PostHogHttpClient>(
+            std::make_shared<platform::CurlHttpTransport>(), runner,
+            platform::loadOrCreateInstallationId(platform::defaultInstallationIdPath()));
+    });
+}
+
 AnalyticsProperties analyticsSuperProperties(const AnalyticsSettingsSnapshot& s, const MachineFacts& machine) {
     const std::string provider = s.selectedAIProvider == std::optional<std::string>("chatgpt")  ? "chatgpt"
                                  : s.selectedAIProvider == std::optional<std::string>("custom") ? "custom"
@@ -214,6 +226,33 @@ AnalyticsProperties analyticsSuperProperties(const AnalyticsSettingsSnapshot& s,
     };
     for (const auto& [key, value] : s.voiceModelProperties) p[key] = value;
     return p;
+}
+
+namespace {
+std::mutex& voiceModelProviderMutex() {
+    static std::mutex m;
+    return m;
+}
+VoiceModelAnalyticsProvider& voiceModelProvider() {  // guarded by voiceModelProviderMutex()
+    static VoiceModelAnalyticsProvider provider;
+    return provider;
+}
+}  // namespace
+
+void setVoiceModelAnalyticsProvider(VoiceModelAnalyticsProvider provider) {
+    std::lock_guard lock(voiceModelProviderMutex());
+    voiceModelProvider() = std::move(provider);
+}
+
+std::map<std::string, std::string> voiceModelAnalyticsProperties(const std::string& storedName, bool englishOnly) {
+    const ModelOption option = modelOptionFromRawValue(storedName).value_or(ModelOption::parakeetTdt06b);
+    VoiceModelAnalyticsProvider provider;
+    {
+        std::lock_guard lock(voiceModelProviderMutex());
+        provider = voiceModelProvider();
+    }
+    if (!provider) return {};
+    return provider(option, englishOnly);
 }
 
 void registerAnalyticsSuperProperties(const AnalyticsProperties& properties) {

@@ -17,6 +17,7 @@
 #include "platform/bundle/BundleInfo.h"
 #include "platform/http/SendQueue.h"
 #include "platform/productanalytics/ProductAnalyticsClient.h"
+#include "transcription/ModelOption.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,8 @@
 #include <string>
 
 namespace zorel {
+
+class SettingsStore;
 
 using AnalyticsProperties = platform::AnalyticsProperties;
 using AnalyticsEnvironment = std::function<std::optional<std::string>(const std::string&)>;
@@ -105,6 +108,19 @@ struct MachineFacts {
 
     static MachineFacts current();
 };
+
+// The four "voice_model_*" analytics properties of a voice model's context
+// (English-only or not). The voice-model lifecycle provides them; until a
+// provider is installed the super properties leave them out.
+using VoiceModelAnalyticsProvider =
+    std::function<std::map<std::string, std::string>(ModelOption option, bool englishOnly)>;
+void setVoiceModelAnalyticsProvider(VoiceModelAnalyticsProvider provider);
+// For the stored voice-model name: a name that is no model falls back to
+// the "Parakeet TDT 0.6B" option.
+std::map<std::string, std::string> voiceModelAnalyticsProperties(const std::string& storedName, bool englishOnly);
+
+// The snapshot of the settings store's current values (main actor).
+AnalyticsSettingsSnapshot analyticsSettingsSnapshot(SettingsStore& settings);
 
 // The 21 setting and machine properties plus the four voice-model ones.
 AnalyticsProperties analyticsSuperProperties(const AnalyticsSettingsSnapshot& settings, const MachineFacts& machine);

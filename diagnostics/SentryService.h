@@ -29,8 +29,6 @@
 
 namespace zorel {
 
-struct TranscriptionModelContext;
-
 class SentryService {
 public:
     // Reads one environment variable; none when it is not set.
@@ -77,9 +75,9 @@ public:
     static void addBreadcrumb(const std::string& category, const std::string& message,
                               platform::ErrorReportLevel level, const platform::ErrorReportData& data);
 
-    // Tags the scope with the model's four analytics properties ("asr." + key)
-    // and the phase ("asr.preparation_phase"), and leaves a breadcrumb.
-    static void recordModelEvent(const TranscriptionModelContext& context, const std::string& phase);
+    // Tags the scope with a voice model's four analytics properties (its
+    // context's "voice_model_*" map; tags "asr." + key) and the phase
+    // ("asr.preparation_phase"), and leaves a breadcrumb.
     static void recordModelEvent(const std::map<std::string, std::string>& analyticsProperties,
                                  const std::string& phase);
 
