@@ -16,6 +16,10 @@
 // most once, on the main actor, and returns either a std::exception_ptr or an
 // exception object to throw.
 //
+// With GCC 12, keep lambdas that capture objects with destructors (shared
+// pointers, strings) out of the co_await expression: name them first (see
+// runtime/Task.h).
+//
 // Threading: all bookkeeping (starting both sides, the time-out factory, the
 // hand-over of the result) runs on the main actor, so a busy main thread
 // delays every time-out. The operation's body may leave the main actor; it
@@ -250,9 +254,10 @@ using DeadlineResult = typename std::invoke_result_t<std::decay_t<Op>&>::value_t
 
 }  // namespace detail
 
+namespace detail {
 template <class TimeoutFactory, class Op>
-runtime::Task<detail::DeadlineResult<Op>> withDeadline(double seconds, TimeoutFactory timeoutError,
-                                                       Op operation) {
+runtime::Task<DeadlineResult<Op>> withDeadlineImpl(double seconds, TimeoutFactory timeoutError,
+                                                   Op operation) {
   using T = detail::DeadlineResult<Op>;
   using Channel = detail::DeadlineChannel<T>;
   using Event = detail::DeadlineEvent<T>;
@@ -303,18 +308,20 @@ runtime::Task<detail::DeadlineResult<Op>> withDeadline(double seconds, TimeoutFa
 }
 
 template <class Op>
-runtime::Task<AsyncDeadlineOutcome<detail::DeadlineResult<Op>>> withDeadlineOutcome(double seconds,
-                                                                                   Op operation) {
-  using T = detail::DeadlineResult<Op>;
+runtime::Task<AsyncDeadlineOutcome<DeadlineResult<Op>>> withDeadlineOutcomeImpl(double seconds,
+                                                                               Op operation) {
+  using T = DeadlineResult<Op>;
   co_await runtime::onMainActor();
   bool completed = false;
   std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
   try {
     if constexpr (std::is_void_v<T>) {
-      co_await withDeadline(seconds, [] { return DeadlineReached(); }, std::move(operation));
+      auto race = withDeadlineImpl(seconds, [] { return DeadlineReached(); }, std::move(operation));
+      co_await race;
       value = true;
     } else {
-      T result = co_await withDeadline(seconds, [] { return DeadlineReached(); }, std::move(operation));
+      auto race = withDeadlineImpl(seconds, [] { return DeadlineReached(); }, std::move(operation));
+      T result = co_await race;
       value.emplace(std::move(result));
     }
     completed = true;
@@ -327,6 +334,24 @@ runtime::Task<AsyncDeadlineOutcome<detail::DeadlineResult<Op>>> withDeadlineOutc
   } else {
     co_return AsyncDeadlineOutcome<T>::completed(std::move(*value));
   }
+}
+
+}  // namespace detail
+
+template <class TimeoutFactory, class Op>
+runtime::Task<detail::DeadlineResult<Op>> withDeadline(double seconds, TimeoutFactory&& timeoutError,
+                                                       Op&& operation) {
+  runtime::detail::requireSafeInAwait<TimeoutFactory>();
+  runtime::detail::requireSafeInAwait<Op>();
+  return detail::withDeadlineImpl(seconds, std::decay_t<TimeoutFactory>(std::forward<TimeoutFactory>(timeoutError)),
+                                  std::decay_t<Op>(std::forward<Op>(operation)));
+}
+
+template <class Op>
+runtime::Task<AsyncDeadlineOutcome<detail::DeadlineResult<Op>>> withDeadlineOutcome(double seconds,
+                                                                                   Op&& operation) {
+  runtime::detail::requireSafeInAwait<Op>();
+  return detail::withDeadlineOutcomeImpl(seconds, std::decay_t<Op>(std::forward<Op>(operation)));
 }
 
 }  // namespace zorel

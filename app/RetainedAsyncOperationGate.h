@@ -207,8 +207,9 @@ runtime::Task<PhysicalOutcome<T>> settlePhysical(Op& operation) {
 }
 }  // namespace detail
 
+namespace detail {
 template <class Key, class TimeoutFactory, class Op>
-runtime::Task<detail::DeadlineResult<Op>> runRetainedOperation(
+runtime::Task<DeadlineResult<Op>> runRetainedOperationImpl(
     std::shared_ptr<RetainedAsyncOperationGate<Key>> gate, Key key, double seconds,
     TimeoutFactory timeoutError, Op operation) {
   using T = detail::DeadlineResult<Op>;
@@ -222,7 +223,7 @@ runtime::Task<detail::DeadlineResult<Op>> runRetainedOperation(
 
   auto physical = runtime::spawnDetached(
       [op = std::move(operation)]() mutable -> runtime::Task<PhysicalOutcome<T>> {
-        co_return co_await detail::settlePhysical<T>(op);
+        co_return co_await settlePhysical<T>(op);
       });
   gate->attachCancel(key, id, [physical] { physical.cancel(); });
 
@@ -235,9 +236,13 @@ runtime::Task<detail::DeadlineResult<Op>> runRetainedOperation(
   std::optional<PhysicalOutcome<T>> outcome;
   std::exception_ptr raceError;
   try {
-    PhysicalOutcome<T> settled = co_await withDeadline(
-        seconds, std::move(timeoutError),
-        [physical]() -> runtime::Task<PhysicalOutcome<T>> { co_return co_await physical; });
+    // Built in its own statement: see the note on temporaries in runtime/Task.h.
+    auto waitForPhysical = [physical]() -> runtime::Task<PhysicalOutcome<T>> {
+      co_return co_await physical;
+    };
+    runtime::Task<PhysicalOutcome<T>> race =
+        withDeadlineImpl(seconds, std::move(timeoutError), std::move(waitForPhysical));
+    PhysicalOutcome<T> settled = co_await race;
     outcome.emplace(std::move(settled));
   } catch (...) {
     raceError = std::current_exception();
@@ -256,6 +261,19 @@ runtime::Task<detail::DeadlineResult<Op>> runRetainedOperation(
   } else {
     co_return std::move(*outcome).value();
   }
+}
+}  // namespace detail
+
+template <class Key, class TimeoutFactory, class Op>
+runtime::Task<detail::DeadlineResult<Op>> runRetainedOperation(
+    std::shared_ptr<RetainedAsyncOperationGate<Key>> gate, Key key, double seconds,
+    TimeoutFactory&& timeoutError, Op&& operation) {
+  runtime::detail::requireSafeInAwait<TimeoutFactory>();
+  runtime::detail::requireSafeInAwait<Op>();
+  return detail::runRetainedOperationImpl(
+      std::move(gate), std::move(key), seconds,
+      std::decay_t<TimeoutFactory>(std::forward<TimeoutFactory>(timeoutError)),
+      std::decay_t<Op>(std::forward<Op>(operation)));
 }
 
 }  // namespace zorel

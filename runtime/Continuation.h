@@ -13,6 +13,10 @@
 // hanging forever. resume() may be called from any thread, also from inside
 // `start`; the task always continues on its own executor.
 //
+// With GCC 12 the `start` lambda, written inline in the co_await, must capture
+// only references, pointers or plain values (see the note in runtime/Task.h);
+// name it first when it needs to capture a shared pointer or a string.
+//
 // Thread-safety: all members are thread-safe.
 #pragma once
 
@@ -122,6 +126,7 @@ class ContinuationAwaiter {
 
 template <class T = void, class F>
 [[nodiscard]] detail::ContinuationAwaiter<T, std::decay_t<F>> withContinuation(F&& start) {
+  detail::requireSafeInAwait<F>();
   return detail::ContinuationAwaiter<T, std::decay_t<F>>(std::forward<F>(start));
 }
 

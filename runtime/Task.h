@@ -27,6 +27,16 @@
 // returns) to spawn(), which keeps the lambda alive until the task ends; never
 // write `[x]() -> Task<void> {...}()` and let the lambda temporary die.
 //
+// Compiler note (GCC 12): a lambda with captures that have destructors (or
+// any aggregate temporary holding such members), written inside a co_await
+// expression, is destroyed twice. Build such a lambda, or the Task, in its own
+// statement first:
+//
+//   auto op = [client]() { return client->fetch(); };   // not inline below
+//   auto result = co_await withDeadline(10.0, makeError, op);
+//
+// Lambdas capturing only references, pointers or plain numbers are safe inline.
+//
 // Thread-safety: a Task is owned by one coroutine at a time. TaskHandle is
 // copyable and all of its members are thread-safe.
 #pragma once
@@ -56,6 +66,16 @@ template <class T = void>
 class TaskHandle;
 
 namespace detail {
+
+// Compile-time guard for the GCC 12 fault described at the top: callables
+// taken by the await helpers must be named (an lvalue) unless destroying them
+// is trivial.
+template <class F>
+constexpr void requireSafeInAwait() {
+  static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_reference_t<F>>,
+                "GCC 12 destroys this temporary twice inside co_await: name the lambda in its own "
+                "statement and pass it by name (see runtime/Task.h)");
+}
 
 // Posts a job to `executor` that resumes `h` as part of the task `ctx`.
 // A null executor means the background pool.
