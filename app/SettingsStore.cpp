@@ -6,6 +6,10 @@
 #include "app/KeychainHelper.h"
 #include "app/SettingsMigrations.h"
 #include "diagnostics/DebugLogger.h"
+#include "dictionary/CandidateStore.h"
+#include "dictionary/DictionaryStore.h"
+#include "processing/PersonalLexiconEngine.h"
+#include "transcription/VocabularyMemoryStore.h"
 #include "platform/autostart/LaunchAtLogin.h"
 #include "platform/autostart/XdgAutostart.h"
 #include "platform/bundle/BundleInfo.h"
@@ -446,6 +450,22 @@ bool SettingsStore::voiceCommandPasteClipboard() const {
 SettingsStore::VoiceCommandPermissions SettingsStore::voiceCommandPermissions() const {
   const bool quick = enableQuickActions();
   return {quick && voiceCommandPressEnter(), quick && voiceCommandPasteClipboard()};
+}
+
+VoiceCommandParser::Result SettingsStore::parseVoiceCommands(std::string_view text,
+                                                            const VoiceCommandParser& parser) const {
+  const auto allowed = voiceCommandPermissions();
+  return parser.parse(text, allowed.pressEnter, allowed.pasteClipboard);
+}
+
+void SettingsStore::clearAllLearnedData(const LearnedDataStores& stores) {
+  if (stores.dictionary) stores.dictionary->clearLearnedWords();
+  if (stores.personalLexicon) {
+    stores.personalLexicon->clearCache();
+    stores.personalLexicon->defaults().remove(PersonalLexiconEngine::kStorageKey);
+  }
+  if (stores.vocabularyMemory) stores.vocabularyMemory->clearSources(kLearnedVocabularyMemorySources);
+  if (stores.candidates) stores.candidates->clearAll();
 }
 
 bool SettingsStore::deliveryGuardsEnabled() const {

@@ -89,6 +89,7 @@
 #include "ai/AIPromptMode.h"
 #include "app/AIProviderSource.h"
 #include "app/HotkeyShortcut.h"
+#include "processing/VoiceCommandParser.h"
 #include "design/NotionColorSystem.h"
 #include "overlay/OverlayMaterial.h"
 #include "transcription/AISpeedTier.h"
@@ -117,6 +118,10 @@ namespace zorel {
 
 class APIKeyStore;
 class SharedKeyCopy;
+class DictionaryStore;
+class CandidateStore;
+class PersonalLexiconEngine;
+class VocabularyMemoryStore;
 class ChatGPTAccount;
 class ASRService;
 
@@ -392,6 +397,9 @@ class SettingsStore {
     bool pasteClipboard = false;
   };
   VoiceCommandPermissions voiceCommandPermissions() const;
+  // Runs the parser with the commands the settings allow.
+  VoiceCommandParser::Result parseVoiceCommands(std::string_view text,
+                                                const VoiceCommandParser& parser) const;
   bool deliveryGuardsEnabled() const;
   bool keepOverlayDuringDelivery() const;
   bool pauseMediaWhileDictating() const;
@@ -438,6 +446,18 @@ class SettingsStore {
   std::optional<std::string> effectiveAIBaseURL() const;
   std::string effectiveAIModel() const;
   std::string effectiveSystemPrompt() const;
+
+  // Erases what the application learned from the user, in this order: the
+  // dictionary's learned words, the personal lexicon (cache and stored record),
+  // the vocabulary memory's learned sources, all candidate corrections. A store
+  // that is not given is skipped.
+  struct LearnedDataStores {
+    DictionaryStore* dictionary = nullptr;
+    PersonalLexiconEngine* personalLexicon = nullptr;
+    VocabularyMemoryStore* vocabularyMemory = nullptr;
+    CandidateStore* candidates = nullptr;
+  };
+  static void clearAllLearnedData(const LearnedDataStores& stores);
 
   // --- Launch
   void applyLaunchSettings();

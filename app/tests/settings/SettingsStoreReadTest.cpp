@@ -278,3 +278,80 @@ TEST_F(SettingsStoreRead, ContextCaptureAnyEnabled) {
 
 }  // namespace
 }  // namespace zorel::testing
+
+#include "dictionary/CandidateStore.h"
+#include "dictionary/DictionaryStore.h"
+#include "processing/PersonalLexiconEngine.h"
+#include "transcription/VocabularyMemoryStore.h"
+
+namespace zorel::testing {
+namespace {
+
+struct Journal {
+  std::vector<std::string> calls;
+};
+struct FakeDictionary : DictionaryStore {
+  Journal* j;
+  explicit FakeDictionary(Journal* j) : j(j) {}
+  void clearLearnedWords() override { j->calls.push_back("dictionary"); }
+};
+struct FakeCandidates : CandidateStore {
+  Journal* j;
+  explicit FakeCandidates(Journal* j) : j(j) {}
+  void clearAll() override { j->calls.push_back("candidates"); }
+};
+struct FakeLexicon : PersonalLexiconEngine {
+  Journal* j;
+  platform::UserDefaults* d;
+  FakeLexicon(Journal* j, platform::UserDefaults* d) : j(j), d(d) {}
+  void clearCache() override { j->calls.push_back("lexicon"); }
+  platform::UserDefaults& defaults() override { return *d; }
+};
+struct FakeMemory : VocabularyMemoryStore {
+  Journal* j;
+  std::vector<VocabularyMemorySource> cleared;
+  explicit FakeMemory(Journal* j) : j(j) {}
+  void clearSources(std::span<const VocabularyMemorySource> s) override {
+    j->calls.push_back("memory");
+    cleared.assign(s.begin(), s.end());
+  }
+};
+struct RecordingParser : VoiceCommandParser {
+  mutable std::vector<std::pair<bool, bool>> seen;
+  Result parse(std::string_view text, bool enter, bool paste) const override {
+    seen.emplace_back(enter, paste);
+    return {std::string(text), std::nullopt};
+  }
+};
+
+TEST(SettingsStoreLearnedData, ClearsEveryStoreInOrder) {
+  Journal j;
+  platform::InMemoryUserDefaults d;
+  d.set("personalLexicon.v1", "record");
+  d.set("other", 1);
+  FakeDictionary dict(&j);
+  FakeCandidates cand(&j);
+  FakeLexicon lex(&j, &d);
+  FakeMemory mem(&j);
+  SettingsStore::clearAllLearnedData({&dict, &lex, &mem, &cand});
+  EXPECT_EQ(j.calls, (std::vector<std::string>{"dictionary", "lexicon", "memory", "candidates"}));
+  EXPECT_FALSE(d.contains("personalLexicon.v1"));
+  EXPECT_TRUE(d.contains("other"));
+  EXPECT_EQ(mem.cleared, (std::vector<VocabularyMemorySource>{VocabularyMemorySource::correction,
+                                                              VocabularyMemorySource::dictionaryLearned}));
+}
+
+TEST_F(SettingsStoreRead, ParseVoiceCommandsPassesTheAllowedCommands) {
+  auto& store = makeStore();
+  RecordingParser parser;
+  store.parseVoiceCommands("hello press enter", parser);
+  defaults_.set(Key::voiceCommandPressEnter, false);
+  store.parseVoiceCommands("hello", parser);
+  defaults_.set(Key::enableQuickActions, false);
+  defaults_.set(Key::voiceCommandPressEnter, true);
+  store.parseVoiceCommands("hello", parser);
+  EXPECT_EQ(parser.seen, (std::vector<std::pair<bool, bool>>{{true, true}, {false, true}, {false, false}}));
+}
+
+}  // namespace
+}  // namespace zorel::testing
