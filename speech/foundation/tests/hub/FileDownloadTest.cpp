@@ -3,6 +3,9 @@
 #include "speech/foundation/StreamingDownload.h"
 #include "speech/foundation/tests/hub/HubTestSupport.h"
 
+#include <csignal>
+#include <sys/resource.h>
+#include <system_error>
 #include <thread>
 
 namespace brannowick {
@@ -274,6 +277,37 @@ TEST_F(FileDownloadTest, CancellationEndsTheTransferAndKeepsThePartialFile) {
   EXPECT_EQ(fs::file_size(partial()), 20u);
   EXPECT_TRUE(fs::exists(validator()));
   hub().release();
+}
+
+TEST_F(FileDownloadTest, StopBeforeTheStartSendsNothing) {
+  std::stop_source source;
+  source.request_stop();
+  ModelHub::FileDownloadOptions options;
+  options.stop = source.get_token();
+  EXPECT_THROW(fetch("w.bin", 100, options), CancellationError);
+  EXPECT_TRUE(fileRequests().empty());
+}
+
+TEST_F(FileDownloadTest, WriteFailureEndsTheTransferWithThatError) {
+  // A file-size limit stands in for a full disk: writes past 50 bytes fail.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 50;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  try {
+    fetch();
+    ADD_FAILURE() << "expected the write error";
+  } catch (const std::filesystem::filesystem_error& e) {
+    EXPECT_EQ(e.code(), std::errc::file_too_large);
+  } catch (...) {
+    ADD_FAILURE() << "another error than the write error";
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(fileRequests().size(), 1u);  // not retried
+  EXPECT_FALSE(fs::exists(destination));
 }
 
 TEST_F(FileDownloadTest, StreamDownloadReportsTheResumedTotal) {
