@@ -162,3 +162,22 @@ TEST(LexiconTagger, ClassesOfSymbolWords) {
     EXPECT_EQ(tagger.lexicalClass("hello", 0), std::nullopt);
     EXPECT_EQ(tagger.lexicalClass("x", 5), std::nullopt);
 }
+
+#ifdef BRANNOWICK_HAS_TXNORM
+// Against the linked normaliser: the binding reaches the right exports and
+// the library's "no result" answers come back as unchanged input.
+TEST(TextNormalizerNative, BindsTheLibrary) {
+    auto& bridge = TextNormalizer::shared();
+    EXPECT_EQ(bridge.version(), "0.3.0");
+    bridge.clearCustomRules();
+    bridge.addCustomRule("zorel test phrase", "ZTP");
+    EXPECT_EQ(bridge.customRuleCount(), 1);
+    EXPECT_TRUE(bridge.removeCustomRule("ZOREL TEST PHRASE"));
+    EXPECT_FALSE(bridge.removeCustomRule("zorel test phrase"));
+    EXPECT_EQ(bridge.customRuleCount(), 0);
+    const std::string broken = "caf\xC3";  // not UTF-8: the library answers with no result
+    EXPECT_EQ(bridge.normalize(broken), broken);
+    EXPECT_EQ(bridge.verbalize(broken), broken);
+    EXPECT_EQ(bridge.normalize(""), "");
+}
+#endif
