@@ -135,3 +135,34 @@ TEST(ModelLoader, InputValidationNamesTheFeature) {
         }
     }
 }
+
+TEST(ModelLoader, FirstAcceptingBackendInRegistrationOrderLoads) {
+    struct Named : AccumulatorBackend {
+        explicit Named(std::string n, bool accept) : n_(std::move(n)), accept_(accept) {}
+        std::string name() const override { return n_; }
+        bool accepts(const fs::path&) const override { return accept_; }
+        std::shared_ptr<Model> load(const fs::path& f, const ModelConfiguration& c) const override {
+            ++loads;
+            return AccumulatorBackend::load(f, c);
+        }
+        std::string n_;
+        bool accept_;
+        mutable int loads = 0;
+    };
+    ModelLoader loader;
+    auto refusing = std::make_shared<Named>("refusing", false);
+    auto first = std::make_shared<Named>("first", true);
+    auto second = std::make_shared<Named>("second", true);
+    auto r1 = loader.registerBackend(refusing);
+    auto r2 = loader.registerBackend(first);
+    auto r3 = loader.registerBackend(second);
+    EXPECT_EQ(loader.backendNames(), (std::vector<std::string>{"refusing", "first", "second"}));
+    TempDir dir;
+    loader.load(dir.path, {});
+    EXPECT_EQ(refusing->loads, 0);
+    EXPECT_EQ(first->loads, 1);
+    EXPECT_EQ(second->loads, 0);
+    r2.reset();
+    loader.load(dir.path, {});
+    EXPECT_EQ(second->loads, 1);
+}
