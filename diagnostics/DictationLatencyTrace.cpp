@@ -127,9 +127,13 @@ std::string DictationLatencyTrace::Summary::logLine() const {
   return line;
 }
 
+bool DictationLatencyTrace::monitorsMainThreadInThisEnvironment() {
+  return std::getenv("XCTestConfigurationFilePath") == nullptr;
+}
+
 DictationLatencyTrace& DictationLatencyTrace::shared() {
   static DictationLatencyTrace* const instance =
-      new DictationLatencyTrace(&monotonicSeconds, std::getenv("XCTestConfigurationFilePath") == nullptr);
+      new DictationLatencyTrace(&monotonicSeconds, monitorsMainThreadInThisEnvironment());
   return *instance;
 }
 

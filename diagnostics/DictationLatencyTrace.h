@@ -103,6 +103,9 @@ class DictationLatencyTrace {
   // The process's instance: monotonic clock; monitors the main thread unless
   // the environment holds "XCTestConfigurationFilePath".
   static DictationLatencyTrace& shared();
+  // The shared instance's rule: monitor unless the environment holds
+  // "XCTestConfigurationFilePath" (a test run).
+  static bool monitorsMainThreadInThisEnvironment();
 
   // `monitorFactory` defaults to MainThreadStallMonitor::create().
   DictationLatencyTrace(Clock clock, bool monitorsMainThread, MonitorFactory monitorFactory = {});

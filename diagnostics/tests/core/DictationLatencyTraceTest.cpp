@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/log/RecordingLogSink.h"
@@ -241,7 +242,13 @@ TEST(LatencyTraceMonitoring, DiscardedTraceStopsItsMonitor) {
 }
 
 TEST(LatencyTraceShared, TestRunsDoNotMonitorTheMainThread) {
-  EXPECT_FALSE(Trace::shared().monitorsMainThread());
+  const char* saved = std::getenv("XCTestConfigurationFilePath");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("XCTestConfigurationFilePath", "zorel-tests", 1);
+  EXPECT_FALSE(Trace::monitorsMainThreadInThisEnvironment());
+  ::unsetenv("XCTestConfigurationFilePath");
+  EXPECT_TRUE(Trace::monitorsMainThreadInThisEnvironment());
+  if (saved) ::setenv("XCTestConfigurationFilePath", savedValue.c_str(), 1);
 }
 
 TEST(LatencyTraceActiveId, TaskLocalIsBoundOnlyInsideTheDeliveryStep) {
