@@ -168,3 +168,14 @@ TEST(AudioMelSpectrogram, NestedFeaturesUseTheWindowAtTheFrameStart) {
     EXPECT_EQ(mel.compute(std::vector<float>(300, 1.0f)).frameCount, 1);
     EXPECT_EQ(mel.compute(std::vector<float>(200, 1.0f)).frameCount, 0);
 }
+
+TEST(AudioMelSpectrogram, ConfigurationsOutsideTheModelAreClamped) {
+    AudioMelSpectrogram wide(16000, 16, 256, 0, 600, 0, Floor::additive, false, 0.0f, 1e-6f);
+    EXPECT_EQ(wide.winLength(), 256);
+    EXPECT_EQ(wide.hopLength(), 1);
+    EXPECT_EQ(wide.padTo(), 1);
+    std::vector<float> x(300, 0.5f);
+    auto r = wide.computeFlat(x, 0.0f, Mode::center);
+    EXPECT_EQ(r.frameCount, 301);  // (300 + 256 - 256) / 1 + 1
+    EXPECT_EQ(r.values.size(), 301u * 16);
+}
