@@ -79,9 +79,19 @@ bool RecorderSessionLifecycleFence::finishReconfiguration(const std::string& ope
   return true;
 }
 
-SimpleRecorder::SimpleRecorder(Environment environment) : env_(std::move(environment)) {}
+SimpleRecorder::SimpleRecorder(Environment environment) : env_(std::move(environment)) {
+  if (env_.notifications) {
+    std::weak_ptr<int> weak = alive_;
+    deviceObserver_ = env_.notifications->observe(std::string("preferredInputDeviceDisconnected"), nullptr,
+                                                  platform::NotificationCenter::Delivery::mainActor,
+                                                  [this, weak](const platform::Notification&) {
+                                                    if (weak.lock()) preferredInputDeviceDisconnected();
+                                                  });
+  }
+}
 
 SimpleRecorder::~SimpleRecorder() {
+  deviceObserver_.reset();
   if (meteringTask_) meteringTask_->cancel();
 }
 

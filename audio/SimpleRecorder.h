@@ -28,6 +28,7 @@
 #include "audio/AudioExecutor.h"
 #include "audio/InputLevelSnapshot.h"
 #include "platform/audio/AudioFileRecorder.h"
+#include "platform/notifications/NotificationCenter.h"
 
 namespace zorel {
 
@@ -72,6 +73,8 @@ class SimpleRecorder {
     std::function<std::optional<std::string>()> validatedPreferredInputDeviceUID;
     std::function<bool(const std::optional<std::string>&)> setDefaultInputDevice;
     std::function<std::optional<std::string>()> defaultInputDeviceName;
+    // Where "preferredInputDeviceDisconnected" is observed; none to leave it to the caller.
+    platform::NotificationCenter* notifications = nullptr;
   };
 
   explicit SimpleRecorder(Environment environment);
@@ -135,6 +138,7 @@ class SimpleRecorder {
   const std::vector<double> candidateSampleRates_{16000, 44100, 48000};
   int64_t tailObservationSequence_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  platform::NotificationCenter::Token deviceObserver_;
 };
 
 }  // namespace zorel

@@ -56,13 +56,24 @@ struct StreamingCaptureEngine::CaptureSegment {
 StreamingCaptureEngine::TailLevelState::TailLevelState() : latestPowerDb(kNegInf) {}
 
 StreamingCaptureEngine::StreamingCaptureEngine(std::shared_ptr<platform::AudioInputEngineFactory> factory,
-                                               Queues queues, SelectInputDevice selectInputDevice)
+                                               Queues queues, SelectInputDevice selectInputDevice,
+                                               platform::NotificationCenter* notifications)
     : q_(queues),
       selectInputDevice_(std::move(selectInputDevice)),
       engineHost_("com.vorstane.capture.engine", true, std::move(factory), queues.engineHost),
-      drainTimer_(queues.processing, kDrainIntervalNs) {}
+      drainTimer_(queues.processing, kDrainIntervalNs) {
+  if (notifications) {
+    std::weak_ptr<int> weak = alive_;
+    deviceObserver_ = notifications->observe(std::string("preferredInputDeviceDisconnected"), nullptr,
+                                             platform::NotificationCenter::Delivery::mainActor,
+                                             [this, weak](const platform::Notification&) {
+                                               if (weak.lock()) preferredInputDeviceDisconnected();
+                                             });
+  }
+}
 
 StreamingCaptureEngine::~StreamingCaptureEngine() {
+  deviceObserver_.reset();
   engineSessionToken_->set(std::nullopt);
   q_.processing.runSync([this] {
     drainTimer_.stop();

@@ -30,6 +30,7 @@
 #include "audio/CaptureSampleRing.h"
 #include "audio/CaptureSession.h"
 #include "audio/InputLevelSnapshot.h"
+#include "platform/notifications/NotificationCenter.h"
 
 namespace zorel {
 
@@ -52,8 +53,10 @@ class StreamingCaptureEngine final {
   };
   using SelectInputDevice = std::function<InputSelection()>;
 
+  // notifications: where "preferredInputDeviceDisconnected" is observed
+  // (main-actor delivery); none to leave it to the caller.
   StreamingCaptureEngine(std::shared_ptr<platform::AudioInputEngineFactory> factory, Queues queues,
-                         SelectInputDevice selectInputDevice);
+                         SelectInputDevice selectInputDevice, platform::NotificationCenter* notifications = nullptr);
   ~StreamingCaptureEngine();
   StreamingCaptureEngine(const StreamingCaptureEngine&) = delete;
   StreamingCaptureEngine& operator=(const StreamingCaptureEngine&) = delete;
@@ -151,6 +154,7 @@ class StreamingCaptureEngine final {
   double lastDeadInputRecoveryAt_ = 0;
   CaptureState captureState_ = CaptureState::idle;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  platform::NotificationCenter::Token deviceObserver_;
 };
 
 // Per-block linear interpolation from `inputRate` to `outputRate`, no state

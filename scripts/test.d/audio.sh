@@ -1,6 +1,7 @@
 # Sourced by scripts/test: starts a private PulseAudio server for the audio
 # integration tests (null sink, null source, sine source) on a socket under a
-# temporary folder, and exports PULSE_SERVER for them. Never touches the
+# temporary folder, and exports PULSE_SERVER for them. Two identical sine
+# sources let a test switch the default input while others record from it. Never touches the
 # user's own session server; the daemon is stopped when the test run exits.
 # Without pulseaudio installed the integration tests skip themselves.
 
@@ -16,6 +17,7 @@ load-module module-native-protocol-unix socket=$dir/native auth-anonymous=1
 load-module module-null-sink sink_name=zorel_test_sink sink_properties=device.description=ZorelTestSink
 load-module module-null-source source_name=zorel_test_null_source description=ZorelNullSource
 load-module module-sine-source source_name=zorel_test_sine rate=48000 frequency=440
+load-module module-sine-source source_name=zorel_test_sine_alt rate=48000 frequency=440
 set-default-sink zorel_test_sink
 set-default-source zorel_test_sine
 PA
@@ -51,6 +53,11 @@ PA
 zorel_audio_stop_pulse() {
   if [[ -n "${ZOREL_AUDIO_PULSE_PID:-}" ]]; then
     kill "$ZOREL_AUDIO_PULSE_PID" 2>/dev/null || true
+    local i
+    for i in $(seq 1 30); do
+      kill -0 "$ZOREL_AUDIO_PULSE_PID" 2>/dev/null || break
+      sleep 0.1
+    done
   fi
   if [[ -n "${ZOREL_TEST_PULSE_DIR:-}" && -d "$ZOREL_TEST_PULSE_DIR" ]]; then
     rm -rf "$ZOREL_TEST_PULSE_DIR"

@@ -51,7 +51,6 @@ TEST_F(PulseIntegration, ListsInputsWithoutMonitorsAndOutputs) {
   EXPECT_GT(sink->outputChannels, 0u);
   EXPECT_EQ(sink->inputChannels, 0u);
   EXPECT_FALSE(byUid("zorel_test_sink.monitor"));  // a monitor is not an input
-  EXPECT_EQ(system.defaultInputDevice(), sine->id);
   EXPECT_EQ(system.defaultOutputDevice(), sink->id);
 }
 
@@ -64,11 +63,12 @@ TEST_F(PulseIntegration, SetsTheDefaultInputAndNotifiesListeners) {
     ++events;
     cv.notify_all();
   }));
-  auto nullSource = byUid("zorel_test_null_source");
+  // The other sine source, so tests recording from the default meanwhile still hear a sine.
+  auto alternative = byUid("zorel_test_sine_alt");
   auto sine = byUid("zorel_test_sine");
-  ASSERT_TRUE(nullSource && sine);
-  EXPECT_EQ(system.setDefaultInputDevice(nullSource->id), 0);
-  EXPECT_EQ(system.defaultInputDevice(), nullSource->id);
+  ASSERT_TRUE(alternative && sine);
+  EXPECT_EQ(system.setDefaultInputDevice(alternative->id), 0);
+  EXPECT_EQ(system.defaultInputDevice(), alternative->id);
   {
     std::unique_lock lock(m);
     EXPECT_TRUE(cv.wait_for(lock, 3s, [&] { return events > 0; }));
@@ -101,7 +101,8 @@ TEST_F(PulseIntegration, CapturesTheSineSourceInFloat) {
   EXPECT_EQ(format->sampleRate, 48000);
   EXPECT_EQ(format->channelCount, 1u);
   EXPECT_TRUE(format->isFloat32);
-  EXPECT_EQ(engine.currentDevice(), byUid("zorel_test_sine")->id);
+  const auto bound = engine.currentDevice();
+  EXPECT_TRUE(bound == byUid("zorel_test_sine")->id || bound == byUid("zorel_test_sine_alt")->id);
   std::mutex m;
   std::vector<float> got;
   ASSERT_TRUE(engine.attachSink(
@@ -186,9 +187,16 @@ TEST_F(PulseFileIntegration, RecordsPrivate16BitFiles) {
   rec->onFinished = [&](bool) { finished = true; };
   ASSERT_TRUE(rec->prepareToRecord());
   ASSERT_TRUE(rec->record());
-  std::this_thread::sleep_for(400ms);
-  rec->updateMeters();
-  EXPECT_GT(rec->averagePower(0), -40.0f);  // the sine source is loud
+  // Wait for the sine to arrive (a loaded server may take a moment), then a little more.
+  float power = -160;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (power <= -40.0f && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+    rec->updateMeters();
+    power = rec->averagePower(0);
+  }
+  EXPECT_GT(power, -40.0f);  // the sine source is loud
+  std::this_thread::sleep_for(300ms);
   rec->stop();
   EXPECT_TRUE(finished);
   struct stat st {};
