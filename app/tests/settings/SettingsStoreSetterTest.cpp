@@ -89,10 +89,6 @@ TEST_F(SettingsStoreSetters, WriteOnlyWhenChangedPublishAndRefreshRules) {
     c.setSame(store);
     settle();
     advance(1.0);
-    std::vector<std::string> order;
-    const auto observer = store.observeWillChange([&] {
-      order.push_back("publish:" + std::string(defaults_.contains(c.key) ? "stored" : "unset"));
-    });
     const auto before = defaults_.object(c.key);
     int writes = 0;
     const auto writeObserver = defaults_.addObserver([&](const std::string& k) {
@@ -118,7 +114,6 @@ TEST_F(SettingsStoreSetters, WriteOnlyWhenChangedPublishAndRefreshRules) {
     EXPECT_EQ(recorded_.analyticsRefreshes - refreshesMid, c.refreshes ? 1 : 0);
     EXPECT_NE(defaults_.object(c.key), before);
     defaults_.removeObserver(writeObserver);
-    store.removeWillChangeObserver(observer);
     store_.reset();
     for (const auto& k : defaults_.keys()) defaults_.remove(k);
   }
