@@ -193,6 +193,13 @@ TEST(AudioConverter, FilesOfEachDecoderBecomeMonoAtTheTargetRate) {
     EXPECT_NEAR(double(c.size()), 16000, 400);
     EXPECT_NEAR(rms(c, 2000, 14000), 0.5 / std::sqrt(2.0), 0.03);
 
+    // Opus in Ogg, also through FFmpeg (the codec runs at 48 kHz internally).
+    const auto opus = dir.path / "tone.opus";
+    audiotest::writeAudio(opus, audiotest::sine(48000, 2, 48000, 440), 2, 48000, SF_FORMAT_OGG | SF_FORMAT_OPUS);
+    auto d = converter.resampleAudioFile(opus);
+    EXPECT_NEAR(double(d.size()), 16000, 800);
+    EXPECT_NEAR(rms(d, 2000, 14000), 0.375 / std::sqrt(2.0), 0.04);
+
     const auto empty = dir.path / "empty.wav";
     audiotest::writeAudio(empty, {}, 1, 16000);
     EXPECT_TRUE(converter.resampleAudioFile(empty).empty());
