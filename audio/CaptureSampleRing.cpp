@@ -70,10 +70,16 @@ void CaptureSampleRing::write(const CaptureBufferList& bufferList, int64_t frame
   }
 
   float* storage = storage_.get();
+  // Frames go to slots [start, capacity) and then [0, ...): one division per buffer.
+  const int64_t start = w % capacity_;
+  auto slot = [start, cap = capacity_](int64_t j) {
+    const int64_t s = start + j;
+    return s >= cap ? s - cap : s;
+  };
   if (m == 1) {
     const float* x = channelData_[0];
     if (!x) return;
-    for (int64_t k = 0; k < n; ++k) storage[(w + k) % capacity_] = x[k * stride];
+    for (int64_t k = 0; k < n; ++k) storage[slot(k)] = x[k * stride];
     written_.store(w + n, std::memory_order_release);
     return;
   }
@@ -84,12 +90,9 @@ void CaptureSampleRing::write(const CaptureBufferList& bufferList, int64_t frame
     const float previous = channelPower_[c];
     float p;
     if (x) {
-      double sum = 0;
-      for (int64_t k = 0; k < n; ++k) {
-        const double v = x[k * stride];
-        sum += v * v;
-      }
-      p = static_cast<float>(sum / static_cast<double>(n));
+      float sum = 0;
+      for (int64_t k = 0; k < n; ++k) sum += x[k * stride] * x[k * stride];
+      p = sum / static_cast<float>(n);
       if (hasChannelPower_) p = previous + (p - previous) * powerSmoothing_;
     } else {
       p = hasChannelPower_ ? previous + (0.0f - previous) * powerSmoothing_ : 0.0f;
@@ -139,12 +142,12 @@ void CaptureSampleRing::write(const CaptureBufferList& bufferList, int64_t frame
       if (!any) {
         for (int64_t j = 0; j < n; ++j) {
           const float g = W + dW * static_cast<float>(j + 1) * invN;
-          storage[(w + j) % capacity_] = g * x[j * stride];
+          storage[slot(j)] = g * x[j * stride];
         }
       } else {
         for (int64_t j = 0; j < n; ++j) {
           const float g = W + dW * static_cast<float>(j + 1) * invN;
-          storage[(w + j) % capacity_] += g * x[j * stride];
+          storage[slot(j)] += g * x[j * stride];
         }
       }
       any = true;
@@ -152,7 +155,7 @@ void CaptureSampleRing::write(const CaptureBufferList& bufferList, int64_t frame
     channelWeight_[c] = T;
   }
   if (!any)
-    for (int64_t j = 0; j < n; ++j) storage[(w + j) % capacity_] = 0.0f;
+    for (int64_t j = 0; j < n; ++j) storage[slot(j)] = 0.0f;
   written_.store(w + n, std::memory_order_release);
 }
 
