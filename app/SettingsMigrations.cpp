@@ -36,10 +36,13 @@ bool isBlank(std::string_view text) {
 bool marker(const platform::UserDefaults& d, std::string_view key) { return d.boolOr(key, false); }
 
 // Runs on the main actor after the initialiser has returned.
-void disableVocabularyBoostingLater(SettingsStore& store, std::string reason) {
-  auto hook = store.environment().disableCtcVocabularyBoosting;
-  if (!hook) return;
-  runtime::mainExecutor()->post([hook, reason] { hook(reason); });
+void disableVocabularyBoostingLater(std::weak_ptr<SettingsStore*> weak, std::string reason) {
+  runtime::mainExecutor()->post([weak, reason] {
+    auto self = weak.lock();
+    if (!self) return;
+    const auto& hook = (*self)->environment().disableCtcVocabularyBoosting;
+    if (hook) hook(reason);
+  });
 }
 
 }  // namespace
@@ -200,7 +203,7 @@ void SettingsMigrations::migrateDeprecatedFeatureToggles(SettingsStore& store) {
     d.set(Key::enableReducedLatencyDictation, false);
   if (d.boolValue(Key::ctcVocabularyBoostingEnabled) == std::optional<bool>(true)) {
     d.set(Key::ctcVocabularyBoostingEnabled, false);
-    disableVocabularyBoostingLater(store, "deprecated_toggle_migration");
+    disableVocabularyBoostingLater(store.weakSelf(), "deprecated_toggle_migration");
   }
   d.set(Marker::deprecatedFeatureToggles, true);
 }
@@ -255,7 +258,7 @@ void SettingsMigrations::migrateHiddenCTCVocabularyBoosting(SettingsStore& store
   if (marker(d, Marker::hiddenCTCVocabularyBoosting)) return;
   d.set(Key::ctcVocabularyBoostingEnabled, false);
   d.set(Marker::hiddenCTCVocabularyBoosting, true);
-  disableVocabularyBoostingLater(store, "hidden_production_toggle_migration");
+  disableVocabularyBoostingLater(store.weakSelf(), "hidden_production_toggle_migration");
 }
 
 }  // namespace zorel

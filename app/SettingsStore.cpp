@@ -5,6 +5,9 @@
 #include "app/BuiltInCleanupPrompts.h"
 #include "app/KeychainHelper.h"
 #include "app/SettingsMigrations.h"
+#include "audio/SoundEffectAudioEngine.h"
+#include "audio/SoundEffectsService.h"
+#include "audio/SoundType.h"
 #include "diagnostics/DebugLogger.h"
 #include "dictionary/CandidateStore.h"
 #include "dictionary/DictionaryStore.h"
@@ -116,6 +119,14 @@ SettingsStore::Environment SettingsStore::standardEnvironment() {
   env.launchAtLogin = &autostart;
   env.underTests = isRunningUnderTestHarness();
   env.bundleIdentifier = platform::BundleInfo::main().identifier();
+  // The cue service is created only when a sound setting first changes.
+  env.prewarmSoundEffects = [](bool shortIdle) { SoundEffectsService::shared().prewarm(shortIdle); };
+  env.shutdownSoundEffects = [] { SoundEffectsService::shared().audioEngine().shutdown(); };
+  env.refreshCueBuffers = [](const std::string& start, const std::string& stop) {
+    auto& cues = SoundEffectsService::shared();
+    if (auto type = startSoundTypeFromName(start)) cues.startCueBuffer(*type);
+    if (auto type = stopSoundTypeFromName(stop)) cues.stopCueBuffer(*type);
+  };
   return env;
 }
 
@@ -165,6 +176,8 @@ SettingsStore::ObserverId SettingsStore::observeWillChange(std::function<void()>
 void SettingsStore::removeWillChangeObserver(ObserverId id) {
   std::erase_if(internal_->willChange, [id](const auto& e) { return e.first == id; });
 }
+
+std::weak_ptr<SettingsStore*> SettingsStore::weakSelf() const { return internal_->self; }
 
 void SettingsStore::publish() {
   auto current = internal_->willChange;  // observers may (un)register while called

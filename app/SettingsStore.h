@@ -325,6 +325,10 @@ class SettingsStore {
 
   platform::UserDefaults& defaults() const { return *env_.defaults; }
   const Environment& environment() const { return env_; }
+  // For the composition root: hooks of subsystems created after the store
+  // (analytics, recording service, account) are filled in here later.
+  // Deferred effects look their hook up when they run.
+  Environment& mutableEnvironment() { return env_; }
 
   // Will-change observers: called just before a publishing setter writes.
   using ObserverId = std::uint64_t;
@@ -471,6 +475,8 @@ class SettingsStore {
  private:
   friend class SettingsMigrations;
   void publish();
+  // Held weakly by deferred main-actor work.
+  std::weak_ptr<SettingsStore*> weakSelf() const;
   struct Internal;
 
   Environment env_;

@@ -258,12 +258,17 @@ TEST_F(SettingsMigrationsTest, DeprecatedTogglesForAnExistingUser) {
             (std::vector<std::string>{"deprecated_toggle_migration", "hidden_production_toggle_migration"}));
 }
 
-TEST_F(SettingsMigrationsTest, BoostingDisablesRunAfterTheInitialiser) {
+TEST_F(SettingsMigrationsTest, BoostingDisablesRunAfterTheInitialiserWithTheHookThenInstalled) {
   defaults_.set(Key::hasCompletedOnboarding, true);
-  store_ = std::make_unique<SettingsStore>(environment(false));
+  auto env = environment(false);
+  env.disableCtcVocabularyBoosting = nullptr;  // the recording service does not exist yet
+  store_ = std::make_unique<SettingsStore>(std::move(env));
+  store_->mutableEnvironment().disableCtcVocabularyBoosting = [this](const std::string& r) {
+    recorded_.boostingDisabled.push_back(r);
+  };
   EXPECT_TRUE(recorded_.boostingDisabled.empty());
   settle();
-  EXPECT_EQ(recorded_.boostingDisabled.size(), 1u);
+  EXPECT_EQ(recorded_.boostingDisabled, std::vector<std::string>{"hidden_production_toggle_migration"});
 }
 
 TEST_F(SettingsMigrationsTest, HiddenMenuBarIconConsequences) {
