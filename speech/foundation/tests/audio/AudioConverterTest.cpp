@@ -2,6 +2,7 @@
 #include "speech/foundation/platform/AudioFile.h"
 
 #include "AudioTestSupport.h"
+#include "FFmpegEncode.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,13 @@ TEST(AudioConverter, FilesOfEachDecoderBecomeMonoAtTheTargetRate) {
     auto d = converter.resampleAudioFile(opus);
     EXPECT_NEAR(double(d.size()), 16000, 800);
     EXPECT_NEAR(rms(d, 2000, 14000), 0.375 / std::sqrt(2.0), 0.04);
+
+    // AAC in an MP4 container, the usual voice-memo format.
+    const auto m4a = dir.path / "memo.m4a";
+    audiotest::writeM4a(m4a, audiotest::sine(44100, 1, 44100, 440), 44100);
+    auto e = converter.resampleAudioFile(m4a);
+    EXPECT_NEAR(double(e.size()), 16000, 800);
+    EXPECT_NEAR(rms(e, 2000, 14000), 0.5 / std::sqrt(2.0), 0.04);
 
     const auto empty = dir.path / "empty.wav";
     audiotest::writeAudio(empty, {}, 1, 16000);
