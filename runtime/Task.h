@@ -424,6 +424,7 @@ class TaskHandle {
   // threads only; never on the main actor.
   void waitBlocking() const {
     requireState();
+    if (isOnMainActor()) throw std::logic_error("waitBlocking would block the main actor");
     std::unique_lock lock(state_->mutex);
     state_->doneSignal.wait(lock, [&] { return state_->done; });
   }

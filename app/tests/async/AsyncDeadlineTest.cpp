@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/Continuation.h"
+#include "runtime/TaskLocal.h"
 #include "runtime/TestRuntime.h"
 
 using namespace zorel;
@@ -38,6 +39,8 @@ struct ManualOperation {
     };
   }
 };
+
+TaskLocal<std::string> requestTag{"untagged"};
 
 Task<int> yieldTwiceThen(int v) {
   co_await yieldNow();
@@ -290,4 +293,17 @@ TEST(WithDeadlineOutcome, EveryFailureIsTimedOut) {
     co_return co_await withDeadlineOutcome(1.0, []() -> Task<void> { co_return; });
   });
   EXPECT_TRUE(voidOutcome.isCompleted());
+}
+
+TEST(WithDeadline, OperationSeesTheCallersTaskLocalsAndPriority) {
+  TestRuntime rt;
+  auto h = spawn(rt.main(), []() -> Task<std::string> {
+    auto bound = requestTag.bind("dictation-7");
+    auto op = []() -> Task<std::string> {
+      co_return requestTag.get() + "@" + std::to_string(static_cast<int>(currentContextRaw()->priority()));
+    };
+    co_return co_await withDeadline(1.0, [] { return MyTimeout(); }, op);
+  }, TaskPriority::utility);
+  rt.runUntilIdle();
+  EXPECT_EQ(h.get(), "dictation-7@17");
 }
