@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace brannowick {
@@ -106,7 +107,15 @@ std::vector<float> AudioConverter::resampleAudioFile(const std::filesystem::path
 
     std::vector<float> out;
     const double expected = std::max<int64_t>(audio->length(), 0) * (target / rate);
-    if (expected > 0 && expected < kMaxFrames) out.reserve(static_cast<std::size_t>(expected) + 1);
+    // The length comes from the file's header and only sizes the reservation:
+    // a header claiming more than memory holds must not fail the conversion.
+    if (expected > 0 && expected < kMaxFrames) {
+        try {
+            out.reserve(static_cast<std::size_t>(expected) + 1);
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+    }
     // Blocks are resampled as they arrive, so memory holds the result and one
     // block, never the whole file at its own rate.
     std::optional<Resampler> resampler;
