@@ -5,6 +5,8 @@
 #include "runtime/ManualExecutor.h"
 #include "runtime/TimerService.h"
 
+#include <thread>
+
 namespace zorel {
 namespace {
 
@@ -122,6 +124,34 @@ TEST_F(StallMonitorTest, ReleasedMonitorCancelsItsTimerAndQueuedWorkDoesNothing)
   queue->runUntilIdle();
   main->runUntilIdle();  // must not touch the destroyed monitor (ASan would say so)
   EXPECT_EQ(timers->pendingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace zorel
+
+namespace zorel {
+namespace {
+
+// The production wiring: the runtime's timer thread, background pool and
+// main actor (its serial fallback when no Qt loop is installed).
+TEST(MainThreadStallMonitorRuntime, PingsThroughTheRealRuntimeAndSurvivesRelease) {
+  auto monitor = MainThreadStallMonitor::create();
+  std::optional<MainThreadStallMonitor::Stats> stats;
+  for (int attempt = 0; attempt < 100 && (!stats || stats->pings == 0); ++attempt) {
+    monitor->start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stats = monitor->stop();
+  }
+  ASSERT_TRUE(stats);
+  EXPECT_GE(stats->pings, 1);
+
+  // Released while its timer and pings are in flight on other threads.
+  for (int i = 0; i < 20; ++i) {
+    auto shortLived = MainThreadStallMonitor::create();
+    shortLived->start();
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 }  // namespace
