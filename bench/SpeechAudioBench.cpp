@@ -3,9 +3,11 @@
 //   BM_ConvertStereo44k10Min  target: under 2 s for a 10-minute 44.1 kHz stereo file to
 //                             16 kHz mono, memory bounded by the block size (peak RSS
 //                             growth reported as a counter)
+//   BM_ResampleFileToArray44k10Min  the same file into one array (same 2 s target)
 //   BM_PooledArray            target: no allocation per pooled array (counter allocs/iter)
 
 #include "speech/foundation/ANEMemoryOptimizer.h"
+#include "speech/foundation/AudioConverter.h"
 #include "speech/foundation/AudioMelSpectrogram.h"
 #include "speech/foundation/AudioSampleSource.h"
 #include "speech/foundation/SystemInfo.h"
@@ -97,6 +99,20 @@ void BM_ConvertStereo44k10Min(benchmark::State& state) {
     state.counters["fileMB"] = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ConvertStereo44k10Min)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same file into one in-memory array (the file-transcription path).
+void BM_ResampleFileToArray44k10Min(benchmark::State& state) {
+    const auto& file = stereoFile();
+    AudioConverter converter;
+    std::size_t samples = 0;
+    for (auto _ : state) {
+        auto out = converter.resampleAudioFile(file);
+        samples = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["samples"] = static_cast<double>(samples);
+}
+BENCHMARK(BM_ResampleFileToArray44k10Min)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_PooledArray(benchmark::State& state) {
     ANEMemoryOptimizer memory;
