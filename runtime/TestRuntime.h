@@ -11,6 +11,10 @@
 //   rt.advance(std::chrono::seconds(1));   // fires due sleeps, runs what they wake
 //   EXPECT_EQ(h.get(), 42);
 //
+// End every task a test starts (resume its continuations, cancel or run out
+// its sleeps): the destructor runs what is queued, but a coroutine left
+// suspended keeps its frame, which LeakSanitizer reports.
+//
 // Thread-compatible: drive it from the test's thread.
 #pragma once
 
