@@ -51,13 +51,14 @@ DesktopWorkspace::DesktopWorkspace(Launcher launcher, Finder finder)
 
 bool DesktopWorkspace::openUrl(std::string_view url) {
   const QUrl parsed(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::TolerantMode);
-  if (!parsed.isValid()) return false;
-  const QString scheme = parsed.scheme().toLower();
-  if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "file") return false;
+  // Only absolute URLs: a relative one could be read by xdg-open as a path or,
+  // starting with "-", as an option ("--" is not understood by xdg-open).
+  if (!parsed.isValid() || parsed.isRelative()) return false;
+  const std::string text = parsed.toString(QUrl::FullyEncoded).toStdString();
+  if (text.empty() || text.front() == '-') return false;
   const std::string opener = find_("xdg-open");
   if (opener.empty()) return false;
-  // "--" is not understood by xdg-open; a URL with a scheme never starts with "-".
-  return launch_(opener, {parsed.toString(QUrl::FullyEncoded).toStdString()});
+  return launch_(opener, {text});
 }
 
 bool DesktopWorkspace::openSettingsPane(SettingsPane pane) {

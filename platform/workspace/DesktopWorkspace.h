@@ -3,7 +3,7 @@
 // "keyboard"), KDE's systemsettings ("kcm_access", "kcm_keyboard"), or
 // Xfce's own settings programs, whichever is installed, in that order.
 // Programs are started detached with an argument list, never through a shell,
-// so a URL cannot become a command. Only http, https, mailto and file URLs are
+// so a URL cannot become a command; only absolute URLs (with a scheme) are
 // passed on.
 // Thread-safe (QProcess::startDetached is).
 #pragma once

@@ -46,6 +46,7 @@ TEST(PlainTextFromRichText, ExtractsBodyTextFromRtf) {
       {"{\\rtf1\\ansi Line one\\\nLine two}", "Line one\nLine two"},
       {R"({\rtf1{\field{\*\fldinst HYPERLINK "http://x"}{\fldrslt link text}}})", "link text"},
       {"  \n{\\rtf1 padded}", "padded"},
+      {"{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'82\\'a2}", "あい"},  // a double-byte code page
   };
   for (const auto& [rtf, expected] : table) {
     const auto text = plainTextFromRichTextData(bytes(rtf), false);

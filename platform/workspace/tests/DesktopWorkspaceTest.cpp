@@ -32,12 +32,14 @@ TEST_F(DesktopWorkspaceTest, WebUrlsGoToXdgOpenAsOneArgument) {
   EXPECT_EQ(launches[0].args[0], "https://example.com/a%20b?q=1;rm%20-rf");
 }
 
-TEST_F(DesktopWorkspaceTest, OtherSchemesAndMalformedUrlsAreRefused) {
-  for (const char* url : {"", "-h", "javascript:alert(1)", "x-apple.systempreferences:com.apple.preference.keyboard",
-                          "file", "smb://host/share"}) {
+TEST_F(DesktopWorkspaceTest, RelativeAndOptionLikeUrlsAreRefused) {
+  for (const char* url : {"", "-h", "--help", "file", "some/path", "http://exa mple.com:notaport"}) {
     EXPECT_FALSE(workspace.openUrl(url)) << url;
   }
   EXPECT_TRUE(launches.empty());
+  EXPECT_TRUE(workspace.openUrl("zoommtg://zoom.us/join?confno=1"));  // handlers of other schemes
+  EXPECT_EQ(launches.size(), 1u);
+  launches.clear();
   installed.clear();
   EXPECT_FALSE(workspace.openUrl("https://example.com"));
 }
