@@ -24,6 +24,9 @@ inline constexpr int decoderHiddenSize = 640;
 inline constexpr int samplesPerEncoderFrame = 1280;
 inline constexpr double secondsPerEncoderFrame = 0.08;
 inline constexpr std::string_view wordBoundaryMarker = "\u2581";
+// The names the recognizer code uses for the same values.
+inline constexpr double maxDurationSeconds = maxModelDurationSeconds;
+inline constexpr std::string_view sentencePieceWordBoundary = wordBoundaryMarker;
 inline constexpr float minConfidence = 0.1f;
 inline constexpr float maxConfidence = 1.0f;
 
@@ -36,6 +39,7 @@ const std::set<std::string>& sentenceEndingPunctuation();
 int calculateEncoderFrames(int64_t sampleCount);
 // trunc(sampleRate x 0.3).
 int minimumSamples(int sampleRate);
+inline int minimumRequiredSamples(int sampleRate) { return minimumSamples(sampleRate); }
 // Ids whose piece, after dropping one leading U+2581 (or else one space), is
 // exactly a sentence-ending mark.
 std::set<int> punctuationTokenIds(const std::map<int, std::string>& vocabulary);
