@@ -430,6 +430,8 @@ class TaskHandle {
   }
 
   struct Awaiter {
+    // A constructor, not an aggregate: see the GCC 12 note above.
+    explicit Awaiter(std::shared_ptr<detail::SpawnState<T>> s) : state(std::move(s)) {}
     std::shared_ptr<detail::SpawnState<T>> state;
     bool await_ready() const { return state->isDone(); }
     bool await_suspend(std::coroutine_handle<> h) {
@@ -445,12 +447,12 @@ class TaskHandle {
   };
   Awaiter operator co_await() const {
     requireState();
-    return Awaiter{state_};
+    return Awaiter(state_);
   }
 
   // The same wait as a Task, for APIs that take one.
   Task<T> value() const {
-    Awaiter awaiter{state_};
+    Awaiter awaiter(state_);
     co_return co_await awaiter;
   }
 
@@ -463,7 +465,7 @@ class TaskHandle {
 
 template <>
 inline Task<void> TaskHandle<void>::value() const {
-  Awaiter awaiter{state_};
+  Awaiter awaiter(state_);
   co_await awaiter;
 }
 
@@ -504,6 +506,8 @@ auto spawnDetached(F&& work, std::optional<TaskPriority> priority = std::nullopt
 
 namespace detail {
 struct SwitchAwaiter {
+  // A constructor, not an aggregate: see the GCC 12 note at the top.
+  SwitchAwaiter(std::shared_ptr<Executor> t, bool a) : target(std::move(t)), always(a) {}
   std::shared_ptr<Executor> target;
   bool always;  // post even when already on the target (a yield)
   bool await_ready() const noexcept { return !always && target.get() == currentExecutorRaw(); }
@@ -515,14 +519,14 @@ struct SwitchAwaiter {
 // Continues the current coroutine on `executor` (at once when already there).
 // The coroutine that awaited this one still continues on its own executor.
 inline detail::SwitchAwaiter switchTo(std::shared_ptr<Executor> executor) {
-  return {std::move(executor), false};
+  return detail::SwitchAwaiter(std::move(executor), false);
 }
 // Continues on the main actor.
-inline detail::SwitchAwaiter onMainActor() { return {mainExecutor(), false}; }
+inline detail::SwitchAwaiter onMainActor() { return detail::SwitchAwaiter(mainExecutor(), false); }
 // Lets the executor run other queued work before continuing here.
 inline detail::SwitchAwaiter yieldNow() {
   auto ex = currentExecutor();
-  return {ex ? ex : backgroundExecutor(), true};
+  return detail::SwitchAwaiter(ex ? ex : backgroundExecutor(), true);
 }
 
 }  // namespace zorel::runtime
