@@ -1,7 +1,8 @@
 #include "platform/notifications/NotificationCenter.h"
 
+#include "runtime/Runtime.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
@@ -25,18 +26,12 @@ void NotificationCenter::Token::reset() {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
   static auto* center = new NotificationCenter(
-      [](std::function<void()> job) {
-        auto* app = QCoreApplication::instance();
-        if (!app) {
-          // No event loop exists (a tool or a test without one): run in place.
-          job();
-          return;
-        }
-        QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
-      },
+      [](std::function<void()> job) { runtime::mainExecutor()->post(std::move(job)); },
       [] {
+        if (runtime::isOnMainActor()) return true;
+        // Qt's own callbacks on the main thread run outside any executor job.
         auto* app = QCoreApplication::instance();
-        return !app || QThread::currentThread() == app->thread();
+        return app && QThread::currentThread() == app->thread();
       });
   return *center;
 }

@@ -65,8 +65,9 @@ class NotificationCenter {
     ObserverId id_ = 0;
   };
 
-  // The process-wide centre; its main-actor delivery goes through the Qt
-  // event loop of the application's main thread.
+  // The process-wide centre; its main-actor delivery goes through the
+  // runtime's main executor (the Qt event loop in the application, a manual
+  // executor in tests).
   static NotificationCenter& defaultCenter();
 
   // A centre with its own main-thread hooks (tests pass a manual queue).

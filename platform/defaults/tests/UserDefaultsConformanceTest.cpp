@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace zorel::platform {
@@ -131,6 +133,26 @@ TEST_P(UserDefaultsConformance, DataAsTextRoundTrip) {
   EXPECT_EQ(reopened().dataAsText("json"), R"({"keyCode":63,"modifierFlags":0})");
   d.set("str", "x");
   EXPECT_EQ(d.dataAsText("str"), std::nullopt);
+}
+
+TEST_P(UserDefaultsConformance, ConcurrentWritersAndReadersLoseNothing) {
+  auto& d = *defaults_;
+  std::atomic<int> notified{0};
+  d.addObserver([&](const std::string&) { notified.fetch_add(1); });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&d, t] {
+      for (int i = 0; i < 50; ++i) {
+        d.set("k" + std::to_string(t) + "-" + std::to_string(i), std::int64_t{i});
+        (void)d.integerValue("k0-0");
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(notified.load(), 200);
+  auto& r = reopened();
+  EXPECT_EQ(r.keys().size(), 200u);
+  EXPECT_EQ(r.integerValue("k3-49"), 49);
 }
 
 INSTANTIATE_TEST_SUITE_P(Implementations, UserDefaultsConformance,

@@ -121,3 +121,28 @@ TEST(NotificationCenter, PostsFromManyThreadsAreAllDelivered) {
 
 }  // namespace
 }  // namespace zorel::platform
+
+#include "runtime/TestRuntime.h"
+
+namespace zorel::platform {
+namespace {
+
+TEST(NotificationCenter, DefaultCenterDeliversThroughTheMainActor) {
+  runtime::TestRuntime rt;
+  int calls = 0;
+  auto token = NotificationCenter::defaultCenter().observe(
+      "DefaultCenterTest", nullptr, NotificationCenter::Delivery::mainActor,
+      [&](const Notification&) { ++calls; });
+  NotificationCenter::defaultCenter().post("DefaultCenterTest");  // test thread: not the main actor
+  EXPECT_EQ(calls, 0);
+  rt.runUntilIdle();
+  EXPECT_EQ(calls, 1);
+  rt.run([&]() -> runtime::Task<void> {  // posted from a main-actor job: delivered at once
+    NotificationCenter::defaultCenter().post("DefaultCenterTest");
+    EXPECT_EQ(calls, 2);
+    co_return;
+  });
+}
+
+}  // namespace
+}  // namespace zorel::platform
