@@ -307,3 +307,26 @@ TEST(WithDeadline, OperationSeesTheCallersTaskLocalsAndPriority) {
   rt.runUntilIdle();
   EXPECT_EQ(h.get(), "dictation-7@17");
 }
+
+TEST(WithDeadline, OuterTimeOutCancelsANestedRaceAndAllItsTimers) {
+  TestRuntime rt;
+  ManualOperation op;
+  auto inner = [&op]() -> Task<int> {
+    auto innermost = op.make();
+    co_return co_await withDeadline(5.0, [] { return DeadlineReached(); }, innermost);
+  };
+  auto h = spawnOnMain([&]() -> Task<int> {
+    co_return co_await withDeadline(1.0, [] { return MyTimeout(); }, inner);
+  });
+  rt.runUntilIdle();
+  EXPECT_EQ(rt.timers()->pendingCount(), 2u);
+  rt.advance(1s);
+  ASSERT_TRUE(h.isDone());
+  EXPECT_THROW(h.get(), MyTimeout);
+  // The outer loser (the inner race) was cancelled, which ended the inner
+  // race's wait and its own deadline.
+  EXPECT_EQ(rt.timers()->pendingCount(), 0u);
+  op.resume->resume(1);
+  rt.runUntilIdle();
+  EXPECT_TRUE(op.sawCancel);
+}
