@@ -1,6 +1,19 @@
 #include "textnorm/src/lib/ItnDrivers.h"
 #include "textnorm/src/lib/Rules.h"
 
+#include "textnorm/src/itn/en/Cardinal.h"
+#include "textnorm/src/itn/en/Date.h"
+#include "textnorm/src/itn/en/Decimal.h"
+#include "textnorm/src/itn/en/Electronic.h"
+#include "textnorm/src/itn/en/Fraction.h"
+#include "textnorm/src/itn/en/Measure.h"
+#include "textnorm/src/itn/en/Money.h"
+#include "textnorm/src/itn/en/Ordinal.h"
+#include "textnorm/src/itn/en/Telephone.h"
+#include "textnorm/src/itn/en/Time.h"
+#include "textnorm/src/itn/en/Whitelist.h"
+#include "textnorm/src/itn/en/WordTable.h"
+
 namespace txnorm {
 
 RuleSet core_rules() {
@@ -18,6 +31,22 @@ const RuleSet& installed_rules() {
   // An entry left empty never answers.
   static const RuleSet rules = [] {
     RuleSet r = core_rules();
+    // English spoken-to-written.
+    r.itn_en.whitelist = &itn_en_whitelist_tag;
+    r.itn_en.word_table = &itn_en_word_table_tag;
+    r.itn_en.word = &itn_en_word_tag;
+    r.itn_en.money = &itn_en_money_tag;
+    r.itn_en.measure = &itn_en_measure_tag;
+    r.itn_en.date = &itn_en_date_tag;
+    r.itn_en.time = &itn_en_time_tag;
+    r.itn_en.electronic = &itn_en_electronic_tag;
+    r.itn_en.decimal = &itn_en_decimal_tag;
+    r.itn_en.fraction = &itn_en_fraction_tag;
+    r.itn_en.ordinal = &itn_en_ordinal_tag;
+    r.itn_en.telephone = &itn_en_telephone_tag;
+    r.itn_en.cardinal = &itn_en_cardinal_tag;
+    r.itn_en.cardinal_parse = &itn_en_cardinal_parse;
+    r.itn_en.cardinal_sequence_parse = &itn_en_cardinal_parse_paired;
     return r;
   }();
   return rules;

@@ -1,0 +1,113 @@
+#include "textnorm/src/itn/en/EnText.h"
+
+#include <algorithm>
+
+#include "textnorm/src/lib/Text.h"
+
+namespace txnorm::en {
+
+std::string to_decimal(Int128 value) {
+  // Work on the magnitude as unsigned so that the smallest value has one too.
+  bool negative = value < 0;
+  unsigned __int128 magnitude = negative ? ~static_cast<unsigned __int128>(value) + 1
+                                         : static_cast<unsigned __int128>(value);
+  char buffer[48];
+  std::size_t pos = sizeof buffer;
+  do {
+    buffer[--pos] = static_cast<char>('0' + static_cast<int>(magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) buffer[--pos] = '-';
+  return std::string(buffer + pos, sizeof buffer - pos);
+}
+
+std::string to_decimal_pad2(Int128 value) {
+  std::string digits = to_decimal(value);
+  bool negative = !digits.empty() && digits[0] == '-';
+  std::size_t count = digits.size() - (negative ? 1 : 0);
+  if (count < 2) digits.insert(negative ? 1 : 0, 2 - count, '0');
+  return digits;
+}
+
+std::optional<Int128> parse_digit_string(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  Int128 value = 0;
+  for (char c : digits) {
+    if (!is_ascii_digit(c)) return std::nullopt;
+    if (__builtin_mul_overflow(value, 10, &value)) return std::nullopt;
+    if (__builtin_add_overflow(value, c - '0', &value)) return std::nullopt;
+  }
+  return value;
+}
+
+std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to && i < words.size(); ++i) {
+    if (i > from) out.push_back(' ');
+    out.append(words[i]);
+  }
+  return out;
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+std::string_view last_chars(std::string_view text, std::size_t n) {
+  std::size_t start = text.size();
+  while (n > 0 && start > 0) {
+    --start;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    --n;
+  }
+  return text.substr(start);
+}
+
+std::string_view drop_last_chars(std::string_view text, std::size_t n) {
+  std::string_view tail = last_chars(text, n);
+  return text.substr(0, text.size() - tail.size());
+}
+
+std::size_t ascii_ifind(std::string_view text, std::string_view needle, std::size_t from) {
+  if (needle.size() > text.size()) return std::string_view::npos;
+  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+    if (ascii_iequals(text.substr(i, needle.size()), needle)) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string lower_trimmed(std::string_view span) { return std::string(trim(lower_full(span))); }
+
+std::vector<std::string_view> split_at_every(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> pieces;
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t hit = text.find(separator, pos);
+    if (hit == std::string_view::npos) break;
+    pieces.push_back(text.substr(pos, hit - pos));
+    pos = hit + separator.size();
+  }
+  pieces.push_back(text.substr(pos));
+  return pieces;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace txnorm::en
+
+namespace txnorm {
+
+std::string itn_digits_only(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (en::is_ascii_digit(c)) out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace txnorm

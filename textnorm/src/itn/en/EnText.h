@@ -1,0 +1,65 @@
+// Small text and number helpers of the English spoken-to-written rules.
+// Lengths are in bytes unless a name says characters (Unicode code points).
+// Thread-safe: pure functions.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace txnorm::en {
+
+using Int128 = __int128;
+
+inline bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// Decimal digits of a value, "-" first when it is negative; no grouping.
+std::string to_decimal(Int128 value);
+
+// Decimal digits padded with zeros to at least two digits ("-05" for -5).
+std::string to_decimal_pad2(Int128 value);
+
+// Value of a run of ASCII digits (leading zeros allowed); nothing for an empty
+// run, another character or a value above 2^127 - 1.
+std::optional<Int128> parse_digit_string(std::string_view digits);
+
+// The words joined with single spaces.
+std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to);
+inline std::string join_words(const std::vector<std::string_view>& words, std::size_t from = 0) {
+  return join_words(words, from, words.size());
+}
+
+// Number of characters (code points) of valid UTF-8.
+std::size_t char_count(std::string_view text);
+
+// The last `n` characters of the text (all of it when it is shorter).
+std::string_view last_chars(std::string_view text, std::size_t n);
+
+// The text without its last `n` characters (empty when it is shorter).
+std::string_view drop_last_chars(std::string_view text, std::size_t n);
+
+// First occurrence of an ASCII needle, ASCII letters compared without regard to
+// case; npos when absent.
+std::size_t ascii_ifind(std::string_view text, std::string_view needle, std::size_t from = 0);
+
+// Lower-cased (full Unicode mapping) and trimmed copy of a span.
+std::string lower_trimmed(std::string_view span);
+
+// Every piece between occurrences of a non-empty separator, empty pieces kept.
+std::vector<std::string_view> split_at_every(std::string_view text, std::string_view separator);
+
+bool is_ascii_letter(char c);
+bool is_ascii_digit(char c);
+
+}  // namespace txnorm::en
+
+namespace txnorm {
+
+// The characters 0 to 9 of the text, in order; everything else dropped.
+std::string itn_digits_only(std::string_view text);
+
+}  // namespace txnorm
