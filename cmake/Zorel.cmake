@@ -45,11 +45,15 @@ function(_zorel_test_exe name label dir srcs deps env no_main)
     target_link_libraries(${name} PRIVATE zorel_test_main)
   endif()
   target_compile_definitions(${name} PRIVATE ZOREL_TEST_DATA_DIR="${dir}/data")
-  set(_env "QT_QPA_PLATFORM=offscreen" "XCTestConfigurationFilePath=zorel-tests" ${env})
+  # Test discovery flattens a multi-valued ENVIRONMENT property down to its
+  # first entry, so the variables every test needs go through `env` as the
+  # launcher, which discovery and the runs both use.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;QT_QPA_PLATFORM=offscreen;XCTestConfigurationFilePath=zorel-tests;${env}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label} ENVIRONMENT "${_env}" TIMEOUT 120)
+    PROPERTIES LABELS ${label} TIMEOUT 120)
 endfunction()
 
 function(zorel_tests)
