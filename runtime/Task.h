@@ -445,10 +445,14 @@ class TaskHandle {
       return state->result.copy();
     }
   };
-  Awaiter operator co_await() const {
+  Awaiter operator co_await() const& {
     requireState();
     return Awaiter(state_);
   }
+  // `co_await spawn([captures] {...})` would put the lambda temporary inside
+  // the co_await expression (see the GCC 12 note above): keep the handle in a
+  // variable and await that.
+  Awaiter operator co_await() && = delete;
 
   // The same wait as a Task, for APIs that take one.
   Task<T> value() const {
