@@ -112,7 +112,14 @@ std::optional<std::string> era_form(std::string_view text) {
     std::string_view before = text.substr(0, text.size() - era.ending.size());
     std::vector<std::string_view> words = split_white_space(before);
     std::optional<Int128> number;
-    if (words.size() >= 2) {
+    // "nineteen eighty four" is read as the pair 19 and 84; a tens word with
+    // one unit word after it ("forty four") is one number, not 40 and 4.
+    bool compound = false;
+    if (words.size() == 2 && ITN_EN_TENS().contains(words[0])) {
+      auto unit = ITN_EN_UNITS().find(words[1]);
+      compound = unit != ITN_EN_UNITS().end() && unit->second >= 1 && unit->second <= 9;
+    }
+    if (words.size() >= 2 && !compound) {
       auto first = itn_en_cardinal_parse(words[0]);
       auto rest = itn_en_cardinal_parse(en::join_words(words, 1));
       if (first && *first >= 1 && *first <= 99 && rest && *rest <= 99) number = *first * 100 + *rest;
