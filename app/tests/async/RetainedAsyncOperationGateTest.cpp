@@ -43,6 +43,10 @@ struct HeldOperation {
 
 Task<int> immediate(int v) { co_return v; }
 
+// A key kind of another subsystem, with its own text.
+enum class Lane { appKitPasteboard };
+std::string gateKeyDescription(Lane) { return "appKitPasteboard"; }
+
 }  // namespace
 
 TEST(RetainedAsyncOperationGate, SecondFlagDecidesWhoRemovesTheOwner) {
@@ -250,4 +254,25 @@ TEST(RunRetainedOperation, CallerCancelledDuringTheRaceDetachesAndTheGateMayGoFi
   held.finish(0);
   rt.runUntilIdle();
   EXPECT_TRUE(*held.sawCancel);
+}
+
+TEST(RunRetainedOperation, BusyKeyOfAnotherKindIsDescribedByItsOwnText) {
+  TestRuntime rt(/*manualBackground=*/true);
+  auto gate = std::make_shared<RetainedAsyncOperationGate<Lane>>();
+  ASSERT_TRUE(gate->reserve(Lane::appKitPasteboard, RetainedOperationID::make(), [] {}));
+  int calls = 0;
+  auto op = [&calls]() -> Task<int> {
+    ++calls;
+    co_return 1;
+  };
+  try {
+    rt.run([&]() -> Task<int> {
+      co_return co_await runRetainedOperation(gate, Lane::appKitPasteboard, 1.0, [] { return SyncTimeout(); }, op);
+    });
+    FAIL();
+  } catch (const RetainedOperationInFlightError& e) {
+    EXPECT_EQ(e.keyDescription(), "appKitPasteboard");
+  }
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(gate->isReserved(Lane::appKitPasteboard));
 }
