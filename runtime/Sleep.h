@@ -8,6 +8,9 @@
 // A zero or negative duration still suspends once (the task yields to its
 // executor). The wake-up comes from the installed TimerService (a fake clock
 // in tests) and the task continues on the executor it slept on.
+//
+// Thread-safety: acts on the calling task; its cancellation may come from any
+// thread.
 #pragma once
 
 #include <chrono>

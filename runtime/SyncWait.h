@@ -5,6 +5,8 @@
 //
 //   int v = syncWait(computeAnswer());                 // runs on the background pool
 //   syncWait(work(), std::make_shared<ThreadPool>(1)); // or on a given executor
+//
+// Thread-safety: callable from any thread but the main actor's.
 #pragma once
 
 #include <memory>
