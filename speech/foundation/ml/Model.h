@@ -17,6 +17,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace brannowick::ml {
 
@@ -24,6 +26,12 @@ namespace brannowick::ml {
 class ModelState {
 public:
     virtual ~ModelState() = default;
+    // The state tensors by name. The returned array shares the state's
+    // storage: writing it changes what the next prediction reads.
+    virtual std::vector<std::string> stateNames() const { return {}; }
+    virtual MultiArray stateValue(const std::string& name) const {
+        throw ModelError(ModelError::Kind::featureMissing, "No state named \"" + name + "\"");
+    }
 };
 
 class Model {

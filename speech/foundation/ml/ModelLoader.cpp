@@ -1,5 +1,7 @@
 #include "speech/foundation/ml/ModelLoader.h"
 
+#include "speech/foundation/ml/runtime/CpuModel.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -22,6 +24,9 @@ void ModelLoader::Registration::reset() {
 
 ModelLoader& ModelLoader::shared() {
     static ModelLoader loader;
+    // The CPU runtime for compiled model folders is always available.
+    static const bool cpuRegistered = (runtime::registerCpuBackend(loader), true);
+    (void)cpuRegistered;
     return loader;
 }
 

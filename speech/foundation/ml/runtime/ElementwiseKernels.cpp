@@ -1,0 +1,590 @@
+// Element-wise unary and binary operations with NumPy broadcasting, activations,
+// softmax, normalisations and reductions. Real values are 32-bit floats; NaN
+// passes through every element-wise operation unchanged.
+#include "speech/foundation/ml/runtime/internal/Kernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace brannowick::ml::runtime {
+
+namespace {
+
+inline float sigmoidf(float x) { return 1.0f / (1.0f + std::exp(-x)); }
+
+// ---------------------------------------------------------------- unary
+
+template <class F> void unaryReal(Exec& e, F fn) {
+    const Tensor& x = e.in("x");
+    Tensor& y = e.out(0);
+    if (x.storage() != Storage::real) e.fail("expects a floating-point input");
+    y.reset(DType::fp32, x.shape);
+    const std::size_t n = x.f.size();
+    const float* in = x.f.data();
+    float* out = y.f.data();
+    for (std::size_t k = 0; k < n; ++k) out[k] = fn(in[k]);
+}
+
+// Ops defined on integers as well keep integer inputs integer.
+template <class F, class G> void unaryAny(Exec& e, F realFn, G intFn) {
+    const Tensor& x = e.in("x");
+    if (x.storage() == Storage::real) return unaryReal(e, realFn);
+    Tensor& y = e.out(0);
+    y.reset(DType::int32, x.shape);
+    for (std::size_t k = 0; k < x.i.size(); ++k) y.i[k] = intFn(x.i[k]);
+}
+
+#define UNARY(NAME, EXPR)                                                                         \
+    t[NAME] = [](Exec& e) { unaryReal(e, [](float x) { return EXPR; }); }
+
+void registerUnary(KernelTable& t) {
+    UNARY("exp", std::exp(x));
+    UNARY("exp2", std::exp2(x));
+    UNARY("sqrt", std::sqrt(x));
+    UNARY("sin", std::sin(x));
+    UNARY("cos", std::cos(x));
+    UNARY("tan", std::tan(x));
+    UNARY("sinh", std::sinh(x));
+    UNARY("cosh", std::cosh(x));
+    UNARY("asin", std::asin(x));
+    UNARY("acos", std::acos(x));
+    UNARY("atan", std::atan(x));
+    UNARY("atanh", std::atanh(x));
+    UNARY("erf", std::erf(x));
+    UNARY("floor", std::floor(x));
+    UNARY("ceil", std::ceil(x));
+    UNARY("round", std::nearbyint(x)); // ties to even under the default rounding mode
+    UNARY("tanh", std::tanh(x));
+    UNARY("relu", x < 0.0f ? 0.0f : x);
+    UNARY("relu6", x < 0.0f ? 0.0f : (x > 6.0f ? 6.0f : x));
+    UNARY("sigmoid", sigmoidf(x));
+    UNARY("silu", x * sigmoidf(x));
+    UNARY("softsign", x / (1.0f + std::fabs(x)));
+    UNARY("softplus", x > 0.0f ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x)));
+    t["abs"] = [](Exec& e) { unaryAny(e, [](float x) { return std::fabs(x); }, [](int32_t v) { return v < 0 ? -v : v; }); };
+    t["square"] = [](Exec& e) { unaryAny(e, [](float x) { return x * x; }, [](int32_t v) { return v * v; }); };
+    t["sign"] = [](Exec& e) {
+        unaryAny(e, [](float x) { return x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : x); }, [](int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); });
+    };
+    t["log"] = [](Exec& e) {
+        const auto eps = static_cast<float>(e.real("epsilon", 1e-45));
+        unaryReal(e, [eps](float x) { return std::log(x + eps); });
+    };
+    t["rsqrt"] = [](Exec& e) {
+        const auto eps = static_cast<float>(e.real("epsilon", 1e-12));
+        unaryReal(e, [eps](float x) { return 1.0f / std::sqrt(x + eps); });
+    };
+    t["inverse"] = [](Exec& e) {
+        const auto eps = static_cast<float>(e.real("epsilon", 1e-4));
+        unaryReal(e, [eps](float x) { return 1.0f / (x + eps); });
+    };
+    t["clip"] = [](Exec& e) {
+        const auto a = static_cast<float>(e.real("alpha", 0)), b = static_cast<float>(e.real("beta", 0));
+        if (e.opsetNumber() >= 17 && !(a < b)) e.fail("clip needs alpha < beta");
+        unaryReal(e, [a, b](float x) { return x < a ? a : (x > b ? b : x); });
+    };
+    t["threshold"] = [](Exec& e) {
+        const auto a = static_cast<float>(e.real("alpha", 0));
+        unaryAny(e, [a](float x) { return x < a ? a : x; }, [a](int32_t v) { return std::max<int32_t>(v, static_cast<int32_t>(a)); });
+    };
+    t["gelu"] = [](Exec& e) {
+        const std::string mode = e.text("mode", "EXACT");
+        if (mode == "EXACT") unaryReal(e, [](float x) { return 0.5f * x * (1.0f + std::erf(x * 0.70710678118654752f)); });
+        else if (mode == "TANH_APPROXIMATION")
+            unaryReal(e, [](float x) { return 0.5f * x * (1.0f + std::tanh(0.7978845608028654f * (x + 0.044715f * x * x * x))); });
+        else if (mode == "SIGMOID_APPROXIMATION") unaryReal(e, [](float x) { return x * sigmoidf(1.702f * x); });
+        else e.fail("unknown gelu mode \"" + mode + "\"");
+    };
+    t["elu"] = [](Exec& e) {
+        const auto a = static_cast<float>(e.real("alpha", 1));
+        unaryReal(e, [a](float x) { return x > 0.0f || x != x ? x : a * (std::exp(x) - 1.0f); });
+    };
+    t["leaky_relu"] = [](Exec& e) {
+        const auto a = static_cast<float>(e.real("alpha", 0.01));
+        unaryReal(e, [a](float x) { return x < 0.0f ? a * x : x; });
+    };
+    t["thresholded_relu"] = [](Exec& e) {
+        const auto a = static_cast<float>(e.real("alpha", 1));
+        unaryReal(e, [a](float x) { return x < a ? 0.0f : x; });
+    };
+    t["linear_activation"] = [](Exec& e) {
+        const auto a = static_cast<float>(e.real("alpha", 1)), b = static_cast<float>(e.real("beta", 0));
+        unaryReal(e, [a, b](float x) { return a * x + b; });
+    };
+    t["scaled_tanh"] = [](Exec& e) {
+        const auto a = static_cast<float>(e.real("alpha", 1)), b = static_cast<float>(e.real("beta", 1));
+        unaryReal(e, [a, b](float x) { return a * std::tanh(b * x); });
+    };
+    t["sigmoid_hard"] = [](Exec& e) {
+        const auto a = static_cast<float>(e.real("alpha", 0.2)), b = static_cast<float>(e.real("beta", 0.5));
+        unaryReal(e, [a, b](float x) {
+            const float v = a * x + b;
+            return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+        });
+    };
+    t["clamped_relu"] = [](Exec& e) {
+        const auto a = static_cast<float>(e.real("alpha", 0)), b = static_cast<float>(e.real("beta", 6));
+        unaryReal(e, [a, b](float x) {
+            const float v = x >= 0.0f ? x : a * x;
+            return v > b ? b : v;
+        });
+    };
+    t["logical_not"] = [](Exec& e) {
+        const Tensor& x = e.in("x");
+        Tensor& y = e.out(0);
+        y.reset(DType::boolean, x.shape);
+        for (int64_t k = 0; k < x.count(); ++k) y.i[static_cast<std::size_t>(k)] = x.at(k) == 0;
+    };
+    t["identity"] = [](Exec& e) { e.out(0) = e.in("x"); };
+    t["cast"] = [](Exec& e) {
+        const Tensor& x = e.in("x");
+        const std::string to = e.text("dtype", "fp32");
+        const auto d = dtypeFromName(to);
+        if (!d) e.fail("unknown cast type \"" + to + "\"");
+        Tensor& y = e.out(0);
+        y.reset(*d, x.shape);
+        const int64_t n = x.count();
+        if (y.storage() == Storage::real) {
+            for (int64_t k = 0; k < n; ++k) y.f[static_cast<std::size_t>(k)] = static_cast<float>(x.at(k));
+        } else if (*d == DType::boolean) {
+            for (int64_t k = 0; k < n; ++k) y.i[static_cast<std::size_t>(k)] = x.at(k) != 0;
+        } else if (y.storage() == Storage::integer) {
+            for (int64_t k = 0; k < n; ++k) {
+                const double v = std::trunc(x.at(k));
+                y.i[static_cast<std::size_t>(k)] = v != v ? 0 : static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+            }
+        } else {
+            e.unsupported("cast to " + to);
+        }
+    };
+}
+
+// ---------------------------------------------------------------- binary with broadcasting
+
+// Calls fn(outIndex, aIndex, bIndex) over the broadcast of a and b, collapsing
+// the innermost dimension into a strided run.
+template <class F> void broadcastLoop(std::span<const int64_t> out, std::span<const int64_t> a, std::span<const int64_t> b, F fn) {
+    const std::size_t r = out.size();
+    std::vector<int64_t> sa(r, 0), sb(r, 0);
+    int64_t strideA = 1, strideB = 1;
+    for (std::size_t k = r; k-- > 0;) {
+        const int64_t da = k < r - a.size() ? 1 : a[k - (r - a.size())];
+        const int64_t db = k < r - b.size() ? 1 : b[k - (r - b.size())];
+        sa[k] = da == 1 ? 0 : strideA;
+        sb[k] = db == 1 ? 0 : strideB;
+        strideA *= da;
+        strideB *= db;
+    }
+    int64_t total = 1;
+    for (int64_t d : out) total *= d;
+    if (total == 0) return;
+    if (r == 0) {
+        fn(0, 0, 0, 1, 0, 0);
+        return;
+    }
+    const int64_t inner = out[r - 1];
+    const int64_t ia = sa[r - 1], ib = sb[r - 1];
+    std::vector<int64_t> idx(r, 0);
+    int64_t offA = 0, offB = 0;
+    for (int64_t o = 0; o < total; o += inner) {
+        fn(o, offA, offB, inner, ia, ib);
+        // advance the outer index
+        for (std::size_t k = r - 1; k-- > 0;) {
+            ++idx[k];
+            offA += sa[k];
+            offB += sb[k];
+            if (idx[k] < out[k]) break;
+            offA -= sa[k] * out[k];
+            offB -= sb[k] * out[k];
+            idx[k] = 0;
+        }
+    }
+}
+
+enum class ResultKind { same, boolean };
+
+template <class FR, class FI> void binary(Exec& e, FR realFn, FI intFn, ResultKind kind, const char* xn = "x", const char* yn = "y") {
+    const Tensor& x = e.in(xn);
+    const Tensor& y = e.in(yn);
+    const auto shape = broadcastShapes(e, x.shape, y.shape);
+    Tensor& z = e.out(0);
+    const bool real = x.storage() == Storage::real || y.storage() == Storage::real;
+    const DType outType = kind == ResultKind::boolean ? DType::boolean : (real ? DType::fp32 : DType::int32);
+    if (&z == &x || &z == &y) e.fail("output aliases an input");
+    z.reset(outType, shape);
+    if (real) {
+        if (x.storage() != Storage::real || y.storage() != Storage::real) e.fail("operands of different types");
+        const float* px = x.f.data();
+        const float* py = y.f.data();
+        broadcastLoop(shape, x.shape, y.shape, [&](int64_t o, int64_t a, int64_t b, int64_t n, int64_t sa, int64_t sb) {
+            if (kind == ResultKind::boolean) {
+                int32_t* pz = z.i.data() + o;
+                for (int64_t k = 0; k < n; ++k) pz[k] = realFn(px[a + k * sa], py[b + k * sb]) != 0.0f;
+            } else {
+                float* pz = z.f.data() + o;
+                if (sa == 1 && sb == 1)
+                    for (int64_t k = 0; k < n; ++k) pz[k] = realFn(px[a + k], py[b + k]);
+                else if (sa == 1 && sb == 0) {
+                    const float v = py[b];
+                    for (int64_t k = 0; k < n; ++k) pz[k] = realFn(px[a + k], v);
+                } else
+                    for (int64_t k = 0; k < n; ++k) pz[k] = realFn(px[a + k * sa], py[b + k * sb]);
+            }
+        });
+    } else {
+        const int32_t* px = x.i.data();
+        const int32_t* py = y.i.data();
+        broadcastLoop(shape, x.shape, y.shape, [&](int64_t o, int64_t a, int64_t b, int64_t n, int64_t sa, int64_t sb) {
+            int32_t* pz = z.i.data() + o;
+            for (int64_t k = 0; k < n; ++k) pz[k] = intFn(px[a + k * sa], py[b + k * sb]);
+        });
+    }
+}
+
+inline bool anyNaN(float a, float b) { return a != a || b != b; }
+
+void registerBinary(KernelTable& t) {
+    t["add"] = [](Exec& e) { binary(e, [](float a, float b) { return a + b; }, [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }, ResultKind::same); };
+    t["sub"] = [](Exec& e) { binary(e, [](float a, float b) { return a - b; }, [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }, ResultKind::same); };
+    t["mul"] = [](Exec& e) { binary(e, [](float a, float b) { return a * b; }, [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }, ResultKind::same); };
+    t["real_div"] = [](Exec& e) {
+        binary(e, [](float a, float b) { return a / b; },
+               [](int32_t a, int32_t b) { return b == 0 || (a == INT32_MIN && b == -1) ? 0 : static_cast<int32_t>(std::floor(static_cast<double>(a) / b)); },
+               ResultKind::same);
+    };
+    t["floor_div"] = [](Exec& e) {
+        binary(e, [](float a, float b) { return std::floor(a / b); },
+               [](int32_t a, int32_t b) { return b == 0 || (a == INT32_MIN && b == -1) ? 0 : static_cast<int32_t>(std::floor(static_cast<double>(a) / b)); },
+               ResultKind::same);
+    };
+    t["mod"] = [](Exec& e) {
+        binary(e, [](float a, float b) { return a - std::floor(a / b) * b; },
+               [](int32_t a, int32_t b) {
+                   if (b == 0 || b == -1) return 0;
+                   const int32_t r = a % b;
+                   return (r != 0 && ((r < 0) != (b < 0))) ? r + b : r;
+               },
+               ResultKind::same);
+    };
+    t["pow"] = [](Exec& e) {
+        binary(e, [](float a, float b) { return std::pow(a, b); },
+               [](int32_t a, int32_t b) { return b < 0 ? 0 : static_cast<int32_t>(std::pow(static_cast<double>(a), b)); }, ResultKind::same);
+    };
+    t["maximum"] = [](Exec& e) {
+        binary(e, [](float a, float b) { return anyNaN(a, b) ? a + b : std::max(a, b); }, [](int32_t a, int32_t b) { return std::max(a, b); }, ResultKind::same);
+    };
+    t["minimum"] = [](Exec& e) {
+        binary(e, [](float a, float b) { return anyNaN(a, b) ? a + b : std::min(a, b); }, [](int32_t a, int32_t b) { return std::min(a, b); }, ResultKind::same);
+    };
+#define COMPARE(NAME, OP)                                                                                         \
+    t[NAME] = [](Exec& e) {                                                                                       \
+        binary(e, [](float a, float b) { return (a OP b) ? 1.0f : 0.0f; }, [](int32_t a, int32_t b) { return static_cast<int32_t>(a OP b); }, \
+               ResultKind::boolean);                                                                              \
+    }
+    COMPARE("equal", ==);
+    COMPARE("not_equal", !=);
+    COMPARE("less", <);
+    COMPARE("less_equal", <=);
+    COMPARE("greater", >);
+    COMPARE("greater_equal", >=);
+    t["logical_and"] = [](Exec& e) { binary(e, [](float a, float b) { return a != 0 && b != 0 ? 1.0f : 0.0f; }, [](int32_t a, int32_t b) { return static_cast<int32_t>(a && b); }, ResultKind::boolean); };
+    t["logical_or"] = [](Exec& e) { binary(e, [](float a, float b) { return a != 0 || b != 0 ? 1.0f : 0.0f; }, [](int32_t a, int32_t b) { return static_cast<int32_t>(a || b); }, ResultKind::boolean); };
+    t["logical_xor"] = [](Exec& e) { binary(e, [](float a, float b) { return (a != 0) != (b != 0) ? 1.0f : 0.0f; }, [](int32_t a, int32_t b) { return static_cast<int32_t>((a != 0) != (b != 0)); }, ResultKind::boolean); };
+    t["select"] = [](Exec& e) {
+        const Tensor& c = e.in("cond");
+        const Tensor& a = e.in("a");
+        const Tensor& b = e.in("b");
+        const auto ab = broadcastShapes(e, a.shape, b.shape);
+        const auto shape = broadcastShapes(e, c.shape, ab);
+        Tensor& z = e.out(0);
+        const bool real = a.storage() == Storage::real;
+        if (real != (b.storage() == Storage::real)) e.fail("a and b differ in type");
+        z.reset(real ? DType::fp32 : a.dtype, shape);
+        // Index each operand through its own broadcast strides.
+        const std::size_t r = shape.size();
+        auto stridesOf = [&](const std::vector<int64_t>& s) {
+            std::vector<int64_t> st(r, 0);
+            int64_t stride = 1;
+            for (std::size_t k = r; k-- > 0;) {
+                const int64_t d = k < r - s.size() ? 1 : s[k - (r - s.size())];
+                st[k] = d == 1 ? 0 : stride;
+                stride *= d;
+            }
+            return st;
+        };
+        const auto sc = stridesOf(c.shape), sa = stridesOf(a.shape), sb = stridesOf(b.shape);
+        const int64_t total = z.count();
+        std::vector<int64_t> idx(r, 0);
+        for (int64_t o = 0; o < total; ++o) {
+            int64_t oc = 0, oa = 0, ob = 0;
+            for (std::size_t k = 0; k < r; ++k) {
+                oc += idx[k] * sc[k];
+                oa += idx[k] * sa[k];
+                ob += idx[k] * sb[k];
+            }
+            const bool pick = c.at(oc) != 0;
+            if (real) z.f[static_cast<std::size_t>(o)] = pick ? a.f[static_cast<std::size_t>(oa)] : b.f[static_cast<std::size_t>(ob)];
+            else z.i[static_cast<std::size_t>(o)] = pick ? a.i[static_cast<std::size_t>(oa)] : b.i[static_cast<std::size_t>(ob)];
+            for (std::size_t k = r; k-- > 0;) {
+                if (++idx[k] < shape[k]) break;
+                idx[k] = 0;
+            }
+        }
+    };
+}
+
+// ---------------------------------------------------------------- softmax, norms, reductions
+
+// Splits a shape around one axis: outer x axis x inner.
+void splitAround(std::span<const int64_t> shape, int64_t axis, int64_t& outer, int64_t& n, int64_t& inner) {
+    outer = 1;
+    inner = 1;
+    for (int64_t k = 0; k < axis; ++k) outer *= shape[static_cast<std::size_t>(k)];
+    n = shape.empty() ? 1 : shape[static_cast<std::size_t>(axis)];
+    for (std::size_t k = static_cast<std::size_t>(axis) + 1; k < shape.size(); ++k) inner *= shape[k];
+}
+
+void softmax(Exec& e) {
+    const Tensor& x = e.in("x");
+    if (x.storage() != Storage::real) e.fail("expects a floating-point input");
+    const int64_t axis = normAxis(e, e.integer("axis", -1), x.rank());
+    Tensor& y = e.out(0);
+    y.reset(DType::fp32, x.shape);
+    int64_t outer, n, inner;
+    splitAround(x.shape, axis, outer, n, inner);
+    for (int64_t o = 0; o < outer; ++o)
+        for (int64_t in = 0; in < inner; ++in) {
+            const float* px = x.f.data() + o * n * inner + in;
+            float* py = y.f.data() + o * n * inner + in;
+            float m = -std::numeric_limits<float>::infinity();
+            for (int64_t k = 0; k < n; ++k) m = std::max(m, px[k * inner]);
+            float sum = 0;
+            for (int64_t k = 0; k < n; ++k) sum += (py[k * inner] = std::exp(px[k * inner] - m));
+            const float inv = 1.0f / sum;
+            for (int64_t k = 0; k < n; ++k) py[k * inner] *= inv;
+        }
+}
+
+// The sorted, normalised axes of a reduction; all axes when absent.
+std::vector<int64_t> reductionAxes(Exec& e, int64_t rank, const char* name) {
+    std::vector<int64_t> axes;
+    if (e.has(name)) {
+        for (int64_t a : e.ints(name)) axes.push_back(normAxis(e, a, rank));
+    } else {
+        for (int64_t a = 0; a < rank; ++a) axes.push_back(a);
+    }
+    std::sort(axes.begin(), axes.end());
+    axes.erase(std::unique(axes.begin(), axes.end()), axes.end());
+    return axes;
+}
+
+void layerNorm(Exec& e) {
+    const Tensor& x = e.in("x");
+    if (x.storage() != Storage::real) e.fail("expects a floating-point input");
+    const auto axes = reductionAxes(e, x.rank(), "axes");
+    const auto eps = static_cast<float>(e.real("epsilon", 1e-5));
+    const Tensor* gamma = e.opt("gamma");
+    const Tensor* beta = e.opt("beta");
+    Tensor& y = e.out(0);
+    y.reset(DType::fp32, x.shape);
+    // Fast path: normalising the trailing axes.
+    bool trailing = true;
+    for (std::size_t k = 0; k < axes.size(); ++k) trailing = trailing && axes[k] == x.rank() - static_cast<int64_t>(axes.size()) + static_cast<int64_t>(k);
+    if (!trailing) e.unsupported("layer_norm over non-trailing axes");
+    int64_t n = 1;
+    for (int64_t a : axes) n *= x.shape[static_cast<std::size_t>(a)];
+    if (gamma && gamma->count() != n) e.fail("gamma has " + std::to_string(gamma->count()) + " elements, expected " + std::to_string(n));
+    if (beta && beta->count() != n) e.fail("beta has " + std::to_string(beta->count()) + " elements, expected " + std::to_string(n));
+    const int64_t rows = n == 0 ? 0 : x.count() / n;
+    for (int64_t r = 0; r < rows; ++r) {
+        const float* px = x.f.data() + r * n;
+        float* py = y.f.data() + r * n;
+        double mean = 0;
+        for (int64_t k = 0; k < n; ++k) mean += px[k];
+        mean /= static_cast<double>(n);
+        double var = 0;
+        for (int64_t k = 0; k < n; ++k) var += (px[k] - mean) * (px[k] - mean);
+        var /= static_cast<double>(n);
+        const auto inv = static_cast<float>(1.0 / std::sqrt(var + eps));
+        const auto m = static_cast<float>(mean);
+        for (int64_t k = 0; k < n; ++k) {
+            float v = (px[k] - m) * inv;
+            if (gamma) v *= gamma->f[static_cast<std::size_t>(k)];
+            if (beta) v += beta->f[static_cast<std::size_t>(k)];
+            py[k] = v;
+        }
+    }
+}
+
+void channelNorm(Exec& e, bool instance) {
+    const Tensor& x = e.in("x");
+    if (x.storage() != Storage::real || x.rank() < 2) e.fail("expects a floating-point input [N, C, ...]");
+    const int64_t N = x.shape[0], C = x.shape[1];
+    const int64_t S = C == 0 || N == 0 ? 0 : x.count() / (N * C);
+    const auto eps = static_cast<float>(e.real("epsilon", 1e-5));
+    const Tensor* gamma = e.opt("gamma");
+    const Tensor* beta = e.opt("beta");
+    const Tensor* mean = instance ? nullptr : &e.in("mean");
+    const Tensor* variance = instance ? nullptr : &e.in("variance");
+    for (const Tensor* p : {gamma, beta, mean, variance})
+        if (p && p->count() != C) e.fail("per-channel parameter has " + std::to_string(p->count()) + " elements, expected " + std::to_string(C));
+    Tensor& y = e.out(0);
+    y.reset(DType::fp32, x.shape);
+    for (int64_t b = 0; b < N; ++b)
+        for (int64_t c = 0; c < C; ++c) {
+            const float* px = x.f.data() + (b * C + c) * S;
+            float* py = y.f.data() + (b * C + c) * S;
+            double m, v;
+            if (instance) {
+                m = 0;
+                for (int64_t k = 0; k < S; ++k) m += px[k];
+                m /= static_cast<double>(std::max<int64_t>(S, 1));
+                v = 0;
+                for (int64_t k = 0; k < S; ++k) v += (px[k] - m) * (px[k] - m);
+                v /= static_cast<double>(std::max<int64_t>(S, 1));
+            } else {
+                m = mean->f[static_cast<std::size_t>(c)];
+                v = variance->f[static_cast<std::size_t>(c)];
+            }
+            const auto scale = static_cast<float>((gamma ? gamma->f[static_cast<std::size_t>(c)] : 1.0f) / std::sqrt(v + eps));
+            const float shift = (beta ? beta->f[static_cast<std::size_t>(c)] : 0.0f) - static_cast<float>(m) * scale;
+            for (int64_t k = 0; k < S; ++k) py[k] = px[k] * scale + shift;
+        }
+}
+
+enum class Reduce { sum, mean, prod, max, min, sumSquare, l1, l2, logSum, logSumExp };
+
+void reduce(Exec& e, Reduce kind) {
+    const Tensor& x = e.in("x");
+    const auto axes = reductionAxes(e, x.rank(), "axes");
+    const bool keep = e.flag("keep_dims", false);
+    std::vector<bool> reduced(static_cast<std::size_t>(x.rank()), false);
+    for (int64_t a : axes) reduced[static_cast<std::size_t>(a)] = true;
+    std::vector<int64_t> outShape;
+    for (std::size_t k = 0; k < x.shape.size(); ++k) {
+        if (!reduced[k]) outShape.push_back(x.shape[k]);
+        else if (keep) outShape.push_back(1);
+    }
+    const bool real = x.storage() == Storage::real;
+    Tensor& y = e.out(0);
+    y.reset(real ? DType::fp32 : DType::int32, outShape);
+    const int64_t outCount = y.count();
+    std::vector<double> acc(static_cast<std::size_t>(outCount));
+    std::vector<double> peak(static_cast<std::size_t>(outCount), -std::numeric_limits<double>::infinity());
+    std::vector<int64_t> count(static_cast<std::size_t>(outCount), 0);
+    const double init = kind == Reduce::prod ? 1.0 : kind == Reduce::max ? -std::numeric_limits<double>::infinity()
+                                                  : kind == Reduce::min ? std::numeric_limits<double>::infinity() : 0.0;
+    std::fill(acc.begin(), acc.end(), init);
+    // Output strides over the kept axes.
+    const std::size_t r = x.shape.size();
+    std::vector<int64_t> ostride(r, 0);
+    int64_t s = 1;
+    for (std::size_t k = r; k-- > 0;) {
+        if (reduced[k]) continue;
+        ostride[k] = s;
+        s *= x.shape[k];
+    }
+    if (kind == Reduce::logSumExp) {
+        std::vector<int64_t> idx(r, 0);
+        for (int64_t k = 0; k < x.count(); ++k) {
+            int64_t o = 0;
+            for (std::size_t d = 0; d < r; ++d) o += idx[d] * ostride[d];
+            peak[static_cast<std::size_t>(o)] = std::max(peak[static_cast<std::size_t>(o)], x.at(k));
+            for (std::size_t d = r; d-- > 0;) {
+                if (++idx[d] < x.shape[d]) break;
+                idx[d] = 0;
+            }
+        }
+    }
+    std::vector<int64_t> idx(r, 0);
+    bool sawNaN = false;
+    for (int64_t k = 0; k < x.count(); ++k) {
+        int64_t o = 0;
+        for (std::size_t d = 0; d < r; ++d) o += idx[d] * ostride[d];
+        const double v = x.at(k);
+        double& a = acc[static_cast<std::size_t>(o)];
+        switch (kind) {
+        case Reduce::sum: case Reduce::mean: case Reduce::logSum: a += v; break;
+        case Reduce::prod: a *= v; break;
+        case Reduce::max: a = (v > a || v != v) ? v : a; break;
+        case Reduce::min: a = (v < a || v != v) ? v : a; break;
+        case Reduce::sumSquare: case Reduce::l2: a += v * v; break;
+        case Reduce::l1: a += std::fabs(v); break;
+        case Reduce::logSumExp: a += std::exp(v - peak[static_cast<std::size_t>(o)]); break;
+        }
+        sawNaN = sawNaN || v != v;
+        ++count[static_cast<std::size_t>(o)];
+        for (std::size_t d = r; d-- > 0;) {
+            if (++idx[d] < x.shape[d]) break;
+            idx[d] = 0;
+        }
+    }
+    (void)sawNaN;
+    for (int64_t o = 0; o < outCount; ++o) {
+        double v = acc[static_cast<std::size_t>(o)];
+        switch (kind) {
+        case Reduce::mean: v /= static_cast<double>(std::max<int64_t>(count[static_cast<std::size_t>(o)], 1)); break;
+        case Reduce::l2: v = std::sqrt(v); break;
+        case Reduce::logSum: v = std::log(v); break;
+        case Reduce::logSumExp: v = std::log(v) + peak[static_cast<std::size_t>(o)]; break;
+        case Reduce::sum: case Reduce::prod: case Reduce::max: case Reduce::min: case Reduce::sumSquare: case Reduce::l1: break;
+        }
+        if (real) y.f[static_cast<std::size_t>(o)] = static_cast<float>(v);
+        else y.i[static_cast<std::size_t>(o)] = static_cast<int32_t>(v);
+    }
+}
+
+void argReduce(Exec& e, bool isMax) {
+    const Tensor& x = e.in("x");
+    const int64_t axis = normAxis(e, e.integer("axis", -1), x.rank());
+    const bool keep = e.flag("keep_dims", false);
+    std::vector<int64_t> shape;
+    for (int64_t k = 0; k < x.rank(); ++k) {
+        if (k != axis) shape.push_back(x.shape[static_cast<std::size_t>(k)]);
+        else if (keep) shape.push_back(1);
+    }
+    int64_t outer, n, inner;
+    splitAround(x.shape, axis, outer, n, inner);
+    Tensor& y = e.out(0);
+    y.reset(DType::int32, shape);
+    for (int64_t o = 0; o < outer; ++o)
+        for (int64_t in = 0; in < inner; ++in) {
+            int64_t best = 0;
+            double bv = x.at(o * n * inner + in);
+            for (int64_t k = 1; k < n; ++k) {
+                const double v = x.at((o * n + k) * inner + in);
+                if (bv != bv) break; // NaN wins
+                if (v != v || (isMax ? v > bv : v < bv)) {
+                    bv = v;
+                    best = k;
+                }
+            }
+            y.i[static_cast<std::size_t>(o * inner + in)] = static_cast<int32_t>(best);
+        }
+}
+
+} // namespace
+
+void registerElementwiseKernels(KernelTable& t) {
+    registerUnary(t);
+    registerBinary(t);
+    t["softmax"] = softmax;
+    t["layer_norm"] = layerNorm;
+    t["batch_norm"] = [](Exec& e) { channelNorm(e, false); };
+    t["instance_norm"] = [](Exec& e) { channelNorm(e, true); };
+    t["reduce_sum"] = [](Exec& e) { reduce(e, Reduce::sum); };
+    t["reduce_mean"] = [](Exec& e) { reduce(e, Reduce::mean); };
+    t["reduce_prod"] = [](Exec& e) { reduce(e, Reduce::prod); };
+    t["reduce_max"] = [](Exec& e) { reduce(e, Reduce::max); };
+    t["reduce_min"] = [](Exec& e) { reduce(e, Reduce::min); };
+    t["reduce_sum_square"] = [](Exec& e) { reduce(e, Reduce::sumSquare); };
+    t["reduce_l1_norm"] = [](Exec& e) { reduce(e, Reduce::l1); };
+    t["reduce_l2_norm"] = [](Exec& e) { reduce(e, Reduce::l2); };
+    t["reduce_log_sum"] = [](Exec& e) { reduce(e, Reduce::logSum); };
+    t["reduce_log_sum_exp"] = [](Exec& e) { reduce(e, Reduce::logSumExp); };
+    t["reduce_argmax"] = [](Exec& e) { argReduce(e, true); };
+    t["reduce_argmin"] = [](Exec& e) { argReduce(e, false); };
+}
+
+} // namespace brannowick::ml::runtime

@@ -1,0 +1,649 @@
+// Shape operations, slicing, concatenation, gathers, tensor construction and
+// the state operations.
+#include "speech/foundation/ml/Float16.h"
+#include "speech/foundation/ml/runtime/internal/Kernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace brannowick::ml::runtime {
+
+namespace {
+
+// Copies element `from` of `src` to element `to` of `dst` (same storage kind).
+inline void copyElement(const Tensor& src, int64_t from, Tensor& dst, int64_t to) {
+    switch (src.storage()) {
+    case Storage::real: dst.f[static_cast<std::size_t>(to)] = src.f[static_cast<std::size_t>(from)]; break;
+    case Storage::integer: dst.i[static_cast<std::size_t>(to)] = src.i[static_cast<std::size_t>(from)]; break;
+    case Storage::text: dst.s[static_cast<std::size_t>(to)] = src.s[static_cast<std::size_t>(from)]; break;
+    }
+}
+
+// Copies `n` consecutive elements.
+inline void copyRun(const Tensor& src, int64_t from, Tensor& dst, int64_t to, int64_t n) {
+    switch (src.storage()) {
+    case Storage::real: std::memcpy(dst.f.data() + to, src.f.data() + from, static_cast<std::size_t>(n) * 4); break;
+    case Storage::integer: std::memcpy(dst.i.data() + to, src.i.data() + from, static_cast<std::size_t>(n) * 4); break;
+    case Storage::text:
+        for (int64_t k = 0; k < n; ++k) dst.s[static_cast<std::size_t>(to + k)] = src.s[static_cast<std::size_t>(from + k)];
+        break;
+    }
+}
+
+DType computeType(const Tensor& t) { return t.storage() == Storage::real ? DType::fp32 : t.dtype; }
+
+std::vector<int64_t> rowMajorStrides(std::span<const int64_t> shape) {
+    std::vector<int64_t> s(shape.size(), 1);
+    for (std::size_t k = shape.size(); k-- > 1;) s[k - 1] = s[k] * shape[k];
+    return s;
+}
+
+void reshapeTo(Exec& e, const Tensor& x, std::vector<int64_t> shape) {
+    Tensor& y = e.out(0);
+    y.reset(computeType(x), shape);
+    if (y.count() != x.count()) e.fail("cannot reshape " + shapeText(x.shape) + " to " + shapeText(shape));
+    copyRun(x, 0, y, 0, x.count());
+}
+
+void reshape(Exec& e) {
+    const Tensor& x = e.in("x");
+    auto shape = e.ints("shape");
+    const std::size_t r = x.shape.size();
+    for (std::size_t k = 0; k < shape.size(); ++k) {
+        if (shape[k] != 0) continue;
+        if (e.opsetNumber() >= 17) {
+            const std::size_t fromEnd = shape.size() - k;
+            shape[k] = fromEnd <= r ? x.shape[r - fromEnd] : 1;
+        } else {
+            if (shape.size() != r) e.fail("a 0 in the shape needs the input's rank");
+            shape[k] = x.shape[k];
+        }
+    }
+    int64_t known = 1, unknown = -1;
+    for (std::size_t k = 0; k < shape.size(); ++k) {
+        if (shape[k] == -1) {
+            if (unknown >= 0) e.fail("more than one -1 in the shape");
+            unknown = static_cast<int64_t>(k);
+        } else if (shape[k] < 0) {
+            e.fail("negative dimension in the shape");
+        } else {
+            known *= shape[k];
+        }
+    }
+    if (unknown >= 0) {
+        if (known == 0 || x.count() % known != 0) e.fail("cannot infer -1 reshaping " + shapeText(x.shape) + " to " + shapeText(shape));
+        shape[static_cast<std::size_t>(unknown)] = x.count() / known;
+    }
+    reshapeTo(e, x, shape);
+}
+
+void transpose(Exec& e) {
+    const Tensor& x = e.in("x");
+    auto perm = e.ints("perm");
+    const int64_t r = x.rank();
+    if (static_cast<int64_t>(perm.size()) != r) e.fail("perm has the wrong length");
+    std::vector<bool> seen(static_cast<std::size_t>(r), false);
+    std::vector<int64_t> shape(static_cast<std::size_t>(r));
+    for (int64_t k = 0; k < r; ++k) {
+        perm[static_cast<std::size_t>(k)] = normAxis(e, perm[static_cast<std::size_t>(k)], r);
+        if (seen[static_cast<std::size_t>(perm[static_cast<std::size_t>(k)])]) e.fail("perm repeats an axis");
+        seen[static_cast<std::size_t>(perm[static_cast<std::size_t>(k)])] = true;
+        shape[static_cast<std::size_t>(k)] = x.shape[static_cast<std::size_t>(perm[static_cast<std::size_t>(k)])];
+    }
+    Tensor& y = e.out(0);
+    y.reset(computeType(x), shape);
+    const auto xs = rowMajorStrides(x.shape);
+    std::vector<int64_t> src(static_cast<std::size_t>(r));
+    for (int64_t k = 0; k < r; ++k) src[static_cast<std::size_t>(k)] = xs[static_cast<std::size_t>(perm[static_cast<std::size_t>(k)])];
+    const int64_t n = y.count();
+    if (n == 0) return;
+    if (r == 0) {
+        copyElement(x, 0, y, 0);
+        return;
+    }
+    std::vector<int64_t> idx(static_cast<std::size_t>(r), 0);
+    const int64_t inner = shape.back(), innerStride = src.back();
+    int64_t off = 0;
+    for (int64_t o = 0; o < n; o += inner) {
+        if (x.storage() == Storage::real) {
+            const float* px = x.f.data() + off;
+            float* py = y.f.data() + o;
+            for (int64_t k = 0; k < inner; ++k) py[k] = px[k * innerStride];
+        } else {
+            for (int64_t k = 0; k < inner; ++k) copyElement(x, off + k * innerStride, y, o + k);
+        }
+        for (int64_t d = r - 1; d-- > 0;) {
+            ++idx[static_cast<std::size_t>(d)];
+            off += src[static_cast<std::size_t>(d)];
+            if (idx[static_cast<std::size_t>(d)] < shape[static_cast<std::size_t>(d)]) break;
+            off -= src[static_cast<std::size_t>(d)] * shape[static_cast<std::size_t>(d)];
+            idx[static_cast<std::size_t>(d)] = 0;
+        }
+    }
+}
+
+// Gathers a strided box of `x` into `y`: per output axis a start and a step
+// in the input, for the given output shape.
+void stridedCopy(const Tensor& x, Tensor& y, std::span<const int64_t> start, std::span<const int64_t> step, std::span<const int64_t> outShape) {
+    const auto xs = rowMajorStrides(x.shape);
+    const std::size_t r = x.shape.size();
+    int64_t n = 1;
+    for (int64_t d : outShape) n *= d;
+    if (n == 0) return;
+    int64_t base = 0;
+    for (std::size_t k = 0; k < r; ++k) base += start[k] * xs[k];
+    std::vector<int64_t> idx(r, 0);
+    for (int64_t o = 0; o < n; ++o) {
+        int64_t off = base;
+        for (std::size_t k = 0; k < r; ++k) off += idx[k] * step[k] * xs[k];
+        copyElement(x, off, y, o);
+        for (std::size_t k = r; k-- > 0;) {
+            if (++idx[k] < outShape[k]) break;
+            idx[k] = 0;
+        }
+    }
+}
+
+struct SliceSpec {
+    std::vector<int64_t> start, step, length;
+    std::vector<bool> squeeze;
+};
+
+SliceSpec sliceByIndex(Exec& e, const Tensor& x) {
+    const int64_t r = x.rank();
+    const auto begin = e.ints("begin");
+    const auto end = e.ints("end");
+    auto getMask = [&](const char* name) {
+        std::vector<bool> m(static_cast<std::size_t>(r), false);
+        if (e.has(name)) {
+            const auto v = e.ints(name);
+            if (static_cast<int64_t>(v.size()) != r) e.fail(std::string(name) + " has the wrong length");
+            for (int64_t k = 0; k < r; ++k) m[static_cast<std::size_t>(k)] = v[static_cast<std::size_t>(k)] != 0;
+        }
+        return m;
+    };
+    std::vector<int64_t> stride(static_cast<std::size_t>(r), 1);
+    if (e.has("stride")) stride = e.ints("stride");
+    const auto bm = getMask("begin_mask"), em = getMask("end_mask"), sm = getMask("squeeze_mask");
+    if (static_cast<int64_t>(begin.size()) != r || static_cast<int64_t>(end.size()) != r || static_cast<int64_t>(stride.size()) != r)
+        e.fail("begin, end and stride must have one entry per axis");
+    SliceSpec s;
+    for (int64_t k = 0; k < r; ++k) {
+        const auto u = static_cast<std::size_t>(k);
+        const int64_t n = x.shape[u];
+        const int64_t st = stride[u];
+        if (st == 0) e.fail("zero stride");
+        if (sm[u]) {
+            int64_t b = bm[u] ? (st > 0 ? 0 : n - 1) : begin[u];
+            if (b < 0) b += n;
+            if (b < 0 || b >= n) e.fail("squeezed index " + std::to_string(begin[u]) + " outside dimension " + std::to_string(n));
+            s.start.push_back(b);
+            s.step.push_back(1);
+            s.length.push_back(1);
+            s.squeeze.push_back(true);
+            continue;
+        }
+        int64_t b, en;
+        if (bm[u]) b = st > 0 ? 0 : n - 1;
+        else {
+            b = begin[u] < 0 ? begin[u] + n : begin[u];
+            b = st > 0 ? std::clamp<int64_t>(b, 0, n) : std::clamp<int64_t>(b, -1, n - 1);
+        }
+        if (em[u]) en = st > 0 ? n : -1;
+        else {
+            en = end[u] < 0 ? end[u] + n : end[u];
+            en = st > 0 ? std::clamp<int64_t>(en, 0, n) : std::clamp<int64_t>(en, -1, n - 1);
+        }
+        const int64_t len = st > 0 ? std::max<int64_t>(0, (en - b + st - 1) / st) : std::max<int64_t>(0, (b - en + (-st) - 1) / (-st));
+        s.start.push_back(len > 0 ? b : 0);
+        s.step.push_back(st);
+        s.length.push_back(len);
+        s.squeeze.push_back(false);
+    }
+    return s;
+}
+
+void sliceCommon(Exec& e, const Tensor& x, const SliceSpec& s) {
+    std::vector<int64_t> outShape;
+    for (std::size_t k = 0; k < s.length.size(); ++k)
+        if (!s.squeeze[k]) outShape.push_back(s.length[k]);
+    Tensor& y = e.out(0);
+    y.reset(computeType(x), outShape);
+    stridedCopy(x, y, s.start, s.step, s.length);
+}
+
+void sliceBySize(Exec& e) {
+    const Tensor& x = e.in("x");
+    const auto begin = e.ints("begin");
+    const auto size = e.ints("size");
+    const int64_t r = x.rank();
+    if (static_cast<int64_t>(begin.size()) != r || static_cast<int64_t>(size.size()) != r) e.fail("begin and size need one entry per axis");
+    SliceSpec s;
+    for (int64_t k = 0; k < r; ++k) {
+        const auto u = static_cast<std::size_t>(k);
+        const int64_t n = x.shape[u];
+        int64_t b = begin[u] < 0 ? begin[u] + n : begin[u];
+        if (b < 0 || b > n) e.fail("begin outside the dimension");
+        const int64_t len = size[u] == -1 ? n - b : size[u];
+        if (len < 0 || b + len > n) e.fail("slice of size " + std::to_string(size[u]) + " at " + std::to_string(b) + " exceeds dimension " + std::to_string(n));
+        s.start.push_back(b);
+        s.step.push_back(1);
+        s.length.push_back(len);
+        s.squeeze.push_back(false);
+    }
+    sliceCommon(e, x, s);
+}
+
+void concat(Exec& e) {
+    const auto values = e.tuple("values");
+    if (values.empty()) e.fail("nothing to concatenate");
+    const Tensor& first = *values[0];
+    const int64_t axis = normAxis(e, e.integer("axis"), first.rank());
+    const bool interleave = e.flag("interleave", false);
+    std::vector<int64_t> shape = first.shape;
+    shape[static_cast<std::size_t>(axis)] = 0;
+    for (const Tensor* v : values) {
+        if (v->rank() != first.rank() || v->storage() != first.storage()) e.fail("inputs differ in rank or type");
+        for (int64_t k = 0; k < first.rank(); ++k)
+            if (k != axis && v->shape[static_cast<std::size_t>(k)] != first.shape[static_cast<std::size_t>(k)])
+                e.fail("inputs " + shapeText(first.shape) + " and " + shapeText(v->shape) + " differ off the concatenation axis");
+        if (interleave && v->shape != first.shape) e.fail("interleaved inputs must have equal shapes");
+        shape[static_cast<std::size_t>(axis)] += v->shape[static_cast<std::size_t>(axis)];
+    }
+    Tensor& y = e.out(0);
+    y.reset(computeType(first), shape);
+    int64_t outer = 1, inner = 1;
+    for (int64_t k = 0; k < axis; ++k) outer *= shape[static_cast<std::size_t>(k)];
+    for (std::size_t k = static_cast<std::size_t>(axis) + 1; k < shape.size(); ++k) inner *= shape[k];
+    const int64_t total = shape[static_cast<std::size_t>(axis)];
+    if (interleave) {
+        const int64_t n = first.shape[static_cast<std::size_t>(axis)];
+        const auto m = static_cast<int64_t>(values.size());
+        for (int64_t o = 0; o < outer; ++o)
+            for (int64_t i = 0; i < n; ++i)
+                for (int64_t v = 0; v < m; ++v) copyRun(*values[static_cast<std::size_t>(v)], (o * n + i) * inner, y, (o * total + i * m + v) * inner, inner);
+        return;
+    }
+    int64_t at = 0;
+    for (const Tensor* v : values) {
+        const int64_t n = v->shape[static_cast<std::size_t>(axis)];
+        for (int64_t o = 0; o < outer; ++o) copyRun(*v, o * n * inner, y, (o * total + at) * inner, n * inner);
+        at += n;
+    }
+}
+
+void split(Exec& e) {
+    const Tensor& x = e.in("x");
+    const int64_t axis = normAxis(e, e.integer("axis"), x.rank());
+    const int64_t dim = x.shape[static_cast<std::size_t>(axis)];
+    std::vector<int64_t> sizes;
+    if (e.has("split_sizes")) {
+        sizes = e.ints("split_sizes");
+    } else {
+        const int64_t n = e.integer("num_splits", static_cast<int64_t>(e.outputCount()));
+        if (n <= 0 || dim % n != 0) e.fail("dimension " + std::to_string(dim) + " does not split into " + std::to_string(n) + " pieces");
+        sizes.assign(static_cast<std::size_t>(n), dim / n);
+    }
+    int64_t sum = 0;
+    for (int64_t s : sizes) {
+        if (s < 0) e.fail("negative split size");
+        sum += s;
+    }
+    if (sum != dim || sizes.size() != e.outputCount()) e.fail("split sizes do not match the dimension or the outputs");
+    int64_t outer = 1, inner = 1;
+    for (int64_t k = 0; k < axis; ++k) outer *= x.shape[static_cast<std::size_t>(k)];
+    for (std::size_t k = static_cast<std::size_t>(axis) + 1; k < x.shape.size(); ++k) inner *= x.shape[k];
+    int64_t at = 0;
+    for (std::size_t p = 0; p < sizes.size(); ++p) {
+        std::vector<int64_t> shape = x.shape;
+        shape[static_cast<std::size_t>(axis)] = sizes[p];
+        Tensor& y = e.out(p);
+        y.reset(computeType(x), shape);
+        for (int64_t o = 0; o < outer; ++o) copyRun(x, (o * dim + at) * inner, y, o * sizes[p] * inner, sizes[p] * inner);
+        at += sizes[p];
+    }
+}
+
+void stack(Exec& e) {
+    const auto values = e.tuple("values");
+    if (values.empty()) e.fail("nothing to stack");
+    const Tensor& first = *values[0];
+    const int64_t axis = normAxis(e, e.integer("axis"), first.rank() + 1);
+    for (const Tensor* v : values)
+        if (v->shape != first.shape || v->storage() != first.storage()) e.fail("stacked inputs must have equal shapes and types");
+    std::vector<int64_t> shape = first.shape;
+    shape.insert(shape.begin() + axis, static_cast<int64_t>(values.size()));
+    Tensor& y = e.out(0);
+    y.reset(computeType(first), shape);
+    int64_t outer = 1, inner = 1;
+    for (int64_t k = 0; k < axis; ++k) outer *= first.shape[static_cast<std::size_t>(k)];
+    for (std::size_t k = static_cast<std::size_t>(axis); k < first.shape.size(); ++k) inner *= first.shape[k];
+    const auto m = static_cast<int64_t>(values.size());
+    for (int64_t o = 0; o < outer; ++o)
+        for (int64_t v = 0; v < m; ++v) copyRun(*values[static_cast<std::size_t>(v)], o * inner, y, (o * m + v) * inner, inner);
+}
+
+void expandDims(Exec& e) {
+    const Tensor& x = e.in("x");
+    auto axes = e.ints("axes");
+    const int64_t outRank = x.rank() + static_cast<int64_t>(axes.size());
+    for (auto& a : axes) a = normAxis(e, a, outRank);
+    std::sort(axes.begin(), axes.end());
+    std::vector<int64_t> shape;
+    std::size_t src = 0, ai = 0;
+    for (int64_t k = 0; k < outRank; ++k) {
+        if (ai < axes.size() && axes[ai] == k) {
+            shape.push_back(1);
+            ++ai;
+        } else {
+            if (src >= x.shape.size()) e.fail("repeated axes");
+            shape.push_back(x.shape[src++]);
+        }
+    }
+    reshapeTo(e, x, shape);
+}
+
+void squeeze(Exec& e) {
+    const Tensor& x = e.in("x");
+    std::vector<bool> drop(x.shape.size(), false);
+    if (e.has("axes")) {
+        for (int64_t a : e.ints("axes")) {
+            const int64_t k = normAxis(e, a, x.rank());
+            drop[static_cast<std::size_t>(k)] = x.shape[static_cast<std::size_t>(k)] == 1;
+        }
+    } else {
+        for (std::size_t k = 0; k < x.shape.size(); ++k) drop[k] = x.shape[k] == 1;
+    }
+    std::vector<int64_t> shape;
+    for (std::size_t k = 0; k < x.shape.size(); ++k)
+        if (!drop[k]) shape.push_back(x.shape[k]);
+    reshapeTo(e, x, shape);
+}
+
+void pad(Exec& e) {
+    const Tensor& x = e.in("x");
+    const auto amounts = e.ints("pad");
+    const std::string mode = e.text("mode", "constant");
+    const auto value = static_cast<float>(e.real("constant_val", 0));
+    if (amounts.size() % 2 || static_cast<int64_t>(amounts.size() / 2) > x.rank()) e.fail("pad needs an even number of entries, two per padded axis");
+    const std::size_t r = x.shape.size(), first = r - amounts.size() / 2;
+    std::vector<int64_t> before(r, 0), shape = x.shape;
+    for (std::size_t k = first; k < r; ++k) {
+        const int64_t b = amounts[2 * (k - first)], a = amounts[2 * (k - first) + 1];
+        if (b < 0 || a < 0) e.fail("negative padding");
+        if (mode == "reflect" && (b > x.shape[k] - 1 || a > x.shape[k] - 1)) e.fail("reflect padding larger than the dimension allows");
+        if (mode == "replicate" && x.shape[k] == 0 && (a || b)) e.fail("cannot replicate an empty dimension");
+        before[k] = b;
+        shape[k] += b + a;
+    }
+    if (mode != "constant" && mode != "reflect" && mode != "replicate") e.fail("unknown pad mode \"" + mode + "\"");
+    Tensor& y = e.out(0);
+    y.reset(computeType(x), shape);
+    const auto xs = rowMajorStrides(x.shape);
+    std::vector<int64_t> idx(r, 0);
+    const int64_t n = y.count();
+    for (int64_t o = 0; o < n; ++o) {
+        int64_t off = 0;
+        bool outside = false;
+        for (std::size_t k = 0; k < r; ++k) {
+            int64_t s = idx[k] - before[k];
+            const int64_t d = x.shape[k];
+            if (s < 0 || s >= d) {
+                if (mode == "constant") outside = true;
+                else if (mode == "reflect") s = s < 0 ? -s : 2 * (d - 1) - s;
+                else s = s < 0 ? 0 : d - 1;
+            }
+            off += s * xs[k];
+        }
+        if (outside) {
+            if (y.storage() == Storage::real) y.f[static_cast<std::size_t>(o)] = value;
+            else y.i[static_cast<std::size_t>(o)] = static_cast<int32_t>(value);
+        } else {
+            copyElement(x, off, y, o);
+        }
+        for (std::size_t k = r; k-- > 0;) {
+            if (++idx[k] < shape[k]) break;
+            idx[k] = 0;
+        }
+    }
+}
+
+int64_t checkIndex(Exec& e, int64_t v, int64_t n) {
+    // Negative indices count from the end (older opsets); everything is bounds-checked.
+    if (v < 0) v += n;
+    if (v < 0 || v >= n) e.fail("index " + std::to_string(v) + " outside a dimension of " + std::to_string(n));
+    return v;
+}
+
+void gather(Exec& e) {
+    const Tensor& x = e.in("x");
+    const Tensor& ind = e.in("indices");
+    const int64_t axis = normAxis(e, e.integer("axis", 0), x.rank());
+    const int64_t b = e.integer("batch_dims", 0);
+    if (b < 0 || b > axis || b > ind.rank()) e.fail("invalid batch_dims");
+    for (int64_t k = 0; k < b; ++k)
+        if (x.shape[static_cast<std::size_t>(k)] != ind.shape[static_cast<std::size_t>(k)]) e.fail("batch dimensions differ");
+    std::vector<int64_t> shape(x.shape.begin(), x.shape.begin() + axis);
+    shape.insert(shape.end(), ind.shape.begin() + b, ind.shape.end());
+    shape.insert(shape.end(), x.shape.begin() + axis + 1, x.shape.end());
+    Tensor& y = e.out(0);
+    y.reset(computeType(x), shape);
+    int64_t batch = 1, mid = 1, inner = 1, per = 1;
+    for (int64_t k = 0; k < b; ++k) batch *= x.shape[static_cast<std::size_t>(k)];
+    for (int64_t k = b; k < axis; ++k) mid *= x.shape[static_cast<std::size_t>(k)];
+    for (std::size_t k = static_cast<std::size_t>(axis) + 1; k < x.shape.size(); ++k) inner *= x.shape[k];
+    for (std::size_t k = static_cast<std::size_t>(b); k < ind.shape.size(); ++k) per *= ind.shape[k];
+    const int64_t n = x.shape[static_cast<std::size_t>(axis)];
+    int64_t o = 0;
+    for (int64_t bi = 0; bi < batch; ++bi)
+        for (int64_t m = 0; m < mid; ++m)
+            for (int64_t p = 0; p < per; ++p) {
+                const int64_t idx = checkIndex(e, static_cast<int64_t>(ind.at(bi * per + p)), n);
+                copyRun(x, ((bi * mid + m) * n + idx) * inner, y, o, inner);
+                o += inner;
+            }
+}
+
+void gatherAlongAxis(Exec& e) {
+    const Tensor& x = e.in("x");
+    const Tensor& ind = e.in("indices");
+    const int64_t axis = normAxis(e, e.integer("axis", 0), x.rank());
+    if (ind.rank() != x.rank()) e.fail("indices must have the input's rank");
+    for (int64_t k = 0; k < x.rank(); ++k)
+        if (k != axis && ind.shape[static_cast<std::size_t>(k)] != x.shape[static_cast<std::size_t>(k)]) e.fail("indices differ in shape off the axis");
+    Tensor& y = e.out(0);
+    y.reset(computeType(x), ind.shape);
+    const auto xs = rowMajorStrides(x.shape);
+    std::vector<int64_t> idx(ind.shape.size(), 0);
+    for (int64_t o = 0; o < y.count(); ++o) {
+        int64_t off = 0;
+        for (std::size_t k = 0; k < idx.size(); ++k)
+            off += (static_cast<int64_t>(k) == axis ? checkIndex(e, static_cast<int64_t>(ind.at(o)), x.shape[k]) : idx[k]) * xs[k];
+        copyElement(x, off, y, o);
+        for (std::size_t k = idx.size(); k-- > 0;) {
+            if (++idx[k] < ind.shape[k]) break;
+            idx[k] = 0;
+        }
+    }
+}
+
+void tile(Exec& e) {
+    const Tensor& x = e.in("x");
+    const auto reps = e.ints("reps");
+    if (static_cast<int64_t>(reps.size()) != x.rank()) e.fail("reps needs one entry per axis");
+    std::vector<int64_t> shape = x.shape;
+    for (std::size_t k = 0; k < shape.size(); ++k) {
+        if (reps[k] <= 0) e.fail("reps must be positive");
+        shape[k] *= reps[k];
+    }
+    Tensor& y = e.out(0);
+    y.reset(computeType(x), shape);
+    const auto xs = rowMajorStrides(x.shape);
+    std::vector<int64_t> idx(shape.size(), 0);
+    for (int64_t o = 0; o < y.count(); ++o) {
+        int64_t off = 0;
+        for (std::size_t k = 0; k < idx.size(); ++k) off += (idx[k] % x.shape[k]) * xs[k];
+        copyElement(x, off, y, o);
+        for (std::size_t k = idx.size(); k-- > 0;) {
+            if (++idx[k] < shape[k]) break;
+            idx[k] = 0;
+        }
+    }
+}
+
+void fillWith(Exec& e, std::vector<int64_t> shape) {
+    const Tensor* v = e.opt("value");
+    Tensor& y = e.out(0);
+    for (int64_t d : shape)
+        if (d < 0) e.fail("negative dimension");
+    y.reset(v ? computeType(*v) : DType::fp32, shape);
+    const double value = v ? v->at(0) : 0.0;
+    if (y.storage() == Storage::real) std::fill(y.f.begin(), y.f.end(), static_cast<float>(value));
+    else std::fill(y.i.begin(), y.i.end(), static_cast<int32_t>(value));
+}
+
+void range1d(Exec& e) {
+    const Tensor& start = e.in("start");
+    const double s = start.at(0), en = e.in("end").at(0), st = e.in("step").at(0);
+    if (st == 0) e.fail("zero step");
+    const double len = std::ceil((en - s) / st);
+    if (!(len < 1e9)) e.fail("range too long");
+    const auto n = static_cast<int64_t>(std::max(0.0, len));
+    Tensor& y = e.out(0);
+    y.reset(computeType(start), {n});
+    for (int64_t k = 0; k < n; ++k) {
+        if (y.storage() == Storage::real) y.f[static_cast<std::size_t>(k)] = static_cast<float>(s + static_cast<double>(k) * st);
+        else y.i[static_cast<std::size_t>(k)] = static_cast<int32_t>(s + static_cast<double>(k) * st);
+    }
+}
+
+void readState(Exec& e) {
+    const MultiArray& s = e.state("input");
+    Tensor& y = e.out(0);
+    y.reset(DType::fp32, s.shape());
+    const auto* h = static_cast<const uint16_t*>(s.rawData());
+    for (std::size_t k = 0; k < y.f.size(); ++k) y.f[k] = halfToFloat(h[k]);
+}
+
+void writeState(Exec& e) {
+    MultiArray& s = e.state("input");
+    const Tensor& d = e.in("data");
+    if (d.shape != s.shape()) e.fail("data of shape " + shapeText(d.shape) + " for a state of shape " + shapeText(s.shape()));
+    auto* h = static_cast<uint16_t*>(s.rawData());
+    for (int64_t k = 0; k < d.count(); ++k) h[k] = floatToHalf(static_cast<float>(d.at(k)));
+}
+
+void sliceUpdate(Exec& e) {
+    const Tensor& x = e.in("x");
+    const Tensor& u = e.in("update");
+    const SliceSpec s = sliceByIndex(e, x);
+    std::vector<int64_t> sliceShape;
+    int64_t n = 1;
+    for (std::size_t k = 0; k < s.length.size(); ++k) {
+        if (!s.squeeze[k]) sliceShape.push_back(s.length[k]);
+        n *= s.length[k];
+    }
+    if (u.shape != sliceShape || u.storage() != x.storage()) e.fail("update of shape " + shapeText(u.shape) + " for a slice of shape " + shapeText(sliceShape));
+    Tensor& y = e.out(0);
+    y.reset(computeType(x), x.shape);
+    copyRun(x, 0, y, 0, x.count());
+    const auto xs = rowMajorStrides(x.shape);
+    std::vector<int64_t> idx(s.length.size(), 0);
+    for (int64_t o = 0; o < n; ++o) {
+        int64_t off = 0;
+        for (std::size_t k = 0; k < idx.size(); ++k) off += (s.start[k] + idx[k] * s.step[k]) * xs[k];
+        copyElement(u, o, y, off);
+        for (std::size_t k = idx.size(); k-- > 0;) {
+            if (++idx[k] < s.length[k]) break;
+            idx[k] = 0;
+        }
+    }
+}
+
+void bandPart(Exec& e) {
+    const Tensor& x = e.in("x");
+    const int64_t lower = e.integer("lower", -1), upper = e.integer("upper", -1);
+    if (x.rank() < 2) e.fail("band_part needs rank 2 or more");
+    Tensor& y = e.out(0);
+    y.reset(computeType(x), x.shape);
+    const int64_t M = x.shape[x.shape.size() - 2], N = x.shape.back();
+    for (int64_t o = 0; o < x.count(); ++o) {
+        const int64_t m = (o / N) % M, n = o % N;
+        const bool keep = (lower < 0 || m - n <= lower) && (upper < 0 || n - m <= upper);
+        if (keep) copyElement(x, o, y, o);
+        else if (y.storage() == Storage::real) y.f[static_cast<std::size_t>(o)] = 0;
+        else y.i[static_cast<std::size_t>(o)] = 0;
+    }
+}
+
+void cumsum(Exec& e) {
+    const Tensor& x = e.in("x");
+    const int64_t axis = normAxis(e, e.integer("axis", 0), x.rank());
+    const bool exclusive = e.flag("exclusive", false), reverse = e.flag("reverse", false);
+    Tensor& y = e.out(0);
+    y.reset(computeType(x), x.shape);
+    int64_t outer = 1, inner = 1;
+    for (int64_t k = 0; k < axis; ++k) outer *= x.shape[static_cast<std::size_t>(k)];
+    for (std::size_t k = static_cast<std::size_t>(axis) + 1; k < x.shape.size(); ++k) inner *= x.shape[k];
+    const int64_t n = x.shape[static_cast<std::size_t>(axis)];
+    for (int64_t o = 0; o < outer; ++o)
+        for (int64_t in = 0; in < inner; ++in) {
+            double acc = 0;
+            for (int64_t s = 0; s < n; ++s) {
+                const int64_t k = reverse ? n - 1 - s : s;
+                const int64_t off = (o * n + k) * inner + in;
+                const double v = x.at(off);
+                if (!exclusive) acc += v;
+                if (y.storage() == Storage::real) y.f[static_cast<std::size_t>(off)] = static_cast<float>(acc);
+                else y.i[static_cast<std::size_t>(off)] = static_cast<int32_t>(acc);
+                if (exclusive) acc += v;
+            }
+        }
+}
+
+} // namespace
+
+void registerShapeKernels(KernelTable& t) {
+    t["reshape"] = reshape;
+    t["transpose"] = transpose;
+    t["slice_by_index"] = [](Exec& e) {
+        const Tensor& x = e.in("x");
+        sliceCommon(e, x, sliceByIndex(e, x));
+    };
+    t["slice_by_size"] = sliceBySize;
+    t["concat"] = concat;
+    t["split"] = split;
+    t["stack"] = stack;
+    t["expand_dims"] = expandDims;
+    t["squeeze"] = squeeze;
+    t["pad"] = pad;
+    t["gather"] = gather;
+    t["gather_along_axis"] = gatherAlongAxis;
+    t["tile"] = tile;
+    t["fill"] = [](Exec& e) { fillWith(e, e.ints("shape")); };
+    t["fill_like"] = [](Exec& e) { fillWith(e, e.in("ref_tensor").shape); };
+    t["range_1d"] = range1d;
+    t["shape"] = [](Exec& e) {
+        const Tensor& x = e.in("x");
+        Tensor& y = e.out(0);
+        y.reset(DType::int32, {x.rank()});
+        for (std::size_t k = 0; k < x.shape.size(); ++k) y.i[k] = static_cast<int32_t>(x.shape[k]);
+    };
+    t["flatten2d"] = [](Exec& e) {
+        const Tensor& x = e.in("x");
+        const int64_t axis = e.integer("axis", 1);
+        const int64_t a = axis < 0 ? axis + x.rank() : axis;
+        if (a < 0 || a > x.rank()) e.fail("axis out of range");
+        int64_t lead = 1;
+        for (int64_t k = 0; k < a; ++k) lead *= x.shape[static_cast<std::size_t>(k)];
+        reshapeTo(e, x, {lead, lead == 0 ? 0 : x.count() / lead});
+    };
+    t["read_state"] = readState;
+    t["write_state"] = writeState;
+    t["slice_update"] = sliceUpdate;
+    t["band_part"] = bandPart;
+    t["cumsum"] = cumsum;
+}
+
+} // namespace brannowick::ml::runtime

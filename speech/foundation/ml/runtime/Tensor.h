@@ -1,0 +1,65 @@
+#pragma once
+// The runtime's value: a dense row-major tensor. Floating-point values of any
+// width are held as 32-bit floats (half-precision weights are widened once at
+// load), integers and booleans as 32-bit integers, strings as strings. The
+// declared element type is kept so that outputs and compressed-weight
+// decoders know what the program meant.
+//
+// Thread-safety: thread-compatible value type.
+
+#include "speech/foundation/ml/runtime/Types.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace brannowick::ml::runtime {
+
+enum class Storage { real, integer, text };
+
+inline Storage storageOf(DType t) {
+    if (t == DType::string) return Storage::text;
+    return isFloat(t) ? Storage::real : Storage::integer;
+}
+
+struct Tensor {
+    DType dtype = DType::fp32;
+    std::vector<int64_t> shape; // empty: a scalar
+    std::vector<float> f;       // real storage
+    std::vector<int32_t> i;     // integer and boolean storage
+    std::vector<std::string> s; // text storage
+
+    Storage storage() const { return storageOf(dtype); }
+    int64_t count() const {
+        int64_t n = 1;
+        for (int64_t d : shape) n *= d;
+        return n;
+    }
+    int64_t rank() const { return static_cast<int64_t>(shape.size()); }
+
+    // Sets type and shape and sizes the storage, keeping its capacity so a
+    // prediction that repeats the shapes of the last one does not allocate.
+    void reset(DType type, std::span<const int64_t> newShape) {
+        dtype = type;
+        shape.assign(newShape.begin(), newShape.end());
+        const auto n = static_cast<std::size_t>(count());
+        switch (storageOf(type)) {
+        case Storage::real: f.resize(n); break;
+        case Storage::integer: i.resize(n); break;
+        case Storage::text: s.resize(n); break;
+        }
+    }
+    void reset(DType type, std::initializer_list<int64_t> newShape) {
+        reset(type, std::span<const int64_t>(newShape.begin(), newShape.size()));
+    }
+
+    // Element as double, whatever the storage.
+    double at(int64_t k) const {
+        return storage() == Storage::real ? static_cast<double>(f[static_cast<std::size_t>(k)]) : i[static_cast<std::size_t>(k)];
+    }
+};
+
+std::string shapeText(std::span<const int64_t> shape);
+
+} // namespace brannowick::ml::runtime

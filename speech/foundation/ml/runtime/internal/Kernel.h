@@ -1,0 +1,93 @@
+#pragma once
+// What an operation's kernel sees while it runs: its inputs by parameter name
+// (variables, inline values or tuples), its output tensors, and the stream's
+// states. Kernels compute output shapes from the input shapes, so shapes that
+// only the data decides are handled the same way as fixed ones.
+//
+// Thread-safety: an Exec belongs to one running prediction.
+
+#include "speech/foundation/ml/MultiArray.h"
+#include "speech/foundation/ml/runtime/Program.h"
+#include "speech/foundation/ml/runtime/Tensor.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brannowick::ml::runtime {
+
+struct NodeInput {
+    std::string name;
+    bool isTuple = false;
+    int value = -1;          // value id
+    std::vector<int> items;  // tuple value ids
+};
+
+struct Node {
+    std::string op;
+    std::string opset; // of the function: "ios16"
+    std::vector<NodeInput> inputs;
+    std::vector<int> outputs; // value ids
+    std::vector<TypeSpec> outputTypes;
+    SourceLocation where;
+    void (*kernel)(class Exec&) = nullptr;
+};
+
+class Exec {
+public:
+    Exec(const Node& node, const Tensor* const* values, Tensor* const* outputs, std::vector<MultiArray>* states,
+         const std::vector<int>* stateIndex, const std::string* label, bool atLoad)
+        : node_(node), values_(values), outputs_(outputs), states_(states), stateIndex_(stateIndex), label_(label),
+          atLoad_(atLoad) {}
+
+    const Node& node() const { return node_; }
+    bool has(std::string_view name) const { return find(name) != nullptr; }
+    const Tensor& in(std::string_view name) const;
+    const Tensor* opt(std::string_view name) const;
+    std::vector<const Tensor*> tuple(std::string_view name) const;
+    Tensor& out(std::size_t k) const;
+    std::size_t outputCount() const { return node_.outputs.size(); }
+
+    // Scalar parameters with their defaults; a present parameter must hold one element.
+    int64_t integer(std::string_view name, int64_t fallback) const;
+    int64_t integer(std::string_view name) const;
+    double real(std::string_view name, double fallback) const;
+    bool flag(std::string_view name, bool fallback) const;
+    std::string text(std::string_view name, const std::string& fallback) const;
+    std::vector<int64_t> ints(std::string_view name) const;
+
+    // The fp16 storage of the state bound to parameter `name`.
+    MultiArray& state(std::string_view name) const;
+    int opsetNumber() const; // 15, 16, 17, 18, ...
+
+    [[noreturn]] void fail(const std::string& message) const;
+    [[noreturn]] void unsupported(const std::string& message) const;
+
+private:
+    const NodeInput* find(std::string_view name) const;
+
+    const Node& node_;
+    const Tensor* const* values_;
+    Tensor* const* outputs_;
+    std::vector<MultiArray>* states_;
+    const std::vector<int>* stateIndex_; // value id -> state slot, -1 for others
+    const std::string* label_;
+    bool atLoad_;
+};
+
+using KernelFn = void (*)(Exec&);
+using KernelTable = std::unordered_map<std::string, KernelFn>;
+
+const KernelTable& kernelTable();
+void registerElementwiseKernels(KernelTable& table);
+void registerShapeKernels(KernelTable& table);
+void registerLinalgKernels(KernelTable& table);
+void registerConstexprKernels(KernelTable& table);
+
+// Normalises a possibly negative axis against `rank`; fails when out of range.
+int64_t normAxis(const Exec& e, int64_t axis, int64_t rank);
+// NumPy broadcast of two shapes; fails when incompatible.
+std::vector<int64_t> broadcastShapes(const Exec& e, std::span<const int64_t> a, std::span<const int64_t> b);
+
+} // namespace brannowick::ml::runtime
