@@ -14,7 +14,8 @@ TEST(BundleInfo, MainHasIdentifierAndShortVersion) {
 }
 
 TEST(BundleInfo, AbsentKeyIsDistinctFromEmptyValue) {
-    BundleInfo info(std::nullopt, {{"SentryDSN", ""}});
+    const std::optional<std::string> noIdentifier;
+    BundleInfo info(noIdentifier, {{"SentryDSN", ""}});
     EXPECT_FALSE(info.identifier().has_value());
     ASSERT_TRUE(info.infoValue("SentryDSN").has_value());
     EXPECT_EQ(*info.infoValue("SentryDSN"), "");
