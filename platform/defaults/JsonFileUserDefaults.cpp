@@ -228,14 +228,35 @@ bool JsonFileUserDefaults::synchronize() {
   return ok;
 }
 
+JsonFileUserDefaults::FileStamp JsonFileUserDefaults::currentStamp() const {
+  struct stat st;
+  if (::stat(path_.c_str(), &st) != 0) return {};
+  FileStamp stamp;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<unsigned long long>(st.st_size);
+  stamp.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  stamp.exists = true;
+  return stamp;
+}
+
+void JsonFileUserDefaults::mergeExternalChangesLocked() {
+  if (currentStamp() == lastStamp_) return;
+  auto mine = values_;
+  if (!loadLocked()) {
+    values_ = std::move(mine);  // unreadable: keep what this process knows
+  }
+}
+
 void JsonFileUserDefaults::doSet(std::string_view key, DefaultsValue value) {
   std::lock_guard lock(mutex_);
+  mergeExternalChangesLocked();
   values_.insert_or_assign(std::string(key), std::move(value));
   saveLocked();
 }
 
 void JsonFileUserDefaults::doRemove(std::string_view key) {
   std::lock_guard lock(mutex_);
+  mergeExternalChangesLocked();
   auto it = values_.find(key);
   if (it == values_.end()) return;
   values_.erase(it);
@@ -246,9 +267,14 @@ void JsonFileUserDefaults::doRemove(std::string_view key) {
 // in-memory values then stay as they were (empty at construction).
 bool JsonFileUserDefaults::loadLocked() {
   std::error_code ec;
-  if (!std::filesystem::exists(path_, ec)) {
+  lastStamp_ = currentStamp();
+  if (!lastStamp_.exists) {
     values_.clear();
     return true;
+  }
+  if (!std::filesystem::is_regular_file(path_, ec)) {
+    log().error("The settings path " + path_.string() + " is not a file");
+    return false;
   }
   std::ifstream in(path_, std::ios::binary);
   if (!in) {
@@ -269,6 +295,7 @@ bool JsonFileUserDefaults::loadLocked() {
     auto aside = path_;
     aside += ".corrupt";
     std::filesystem::rename(path_, aside, ec);
+    lastStamp_ = currentStamp();
     log().error("The settings file " + path_.string() + " could not be read (" + e.what() +
                 "); it was moved to " + aside.string() + " and the settings start empty");
     return false;
@@ -320,6 +347,7 @@ void JsonFileUserDefaults::saveLocked() {
     return;
   }
   persistenceError_.reset();
+  lastStamp_ = currentStamp();
 }
 
 }  // namespace zorel::platform

@@ -4,7 +4,10 @@
 //
 // Every change is written at once, atomically (a temporary file in the same
 // folder, flushed, then renamed over the old one), so a crash or a failed
-// write leaves the previous file whole. A file that cannot be parsed is moved
+// write leaves the previous file whole. Before writing, keys another process
+// changed in the file since this store last saw it are taken in, so two
+// running copies do not undo each other's changes (the last writer of a key
+// wins). A file that cannot be parsed is moved
 // aside to "<file>.corrupt" (never deleted) and the suite starts empty.
 //
 // File format: one JSON object of key to value. Bool, integer, double, string
@@ -54,11 +57,24 @@ class JsonFileUserDefaults final : public UserDefaults {
  private:
   bool loadLocked();
   void saveLocked();
+  // Takes in what another process wrote since this store last read or wrote
+  // the file, so that a save does not undo that process's changes.
+  void mergeExternalChangesLocked();
+
+  // Identifies the file's content as last seen (inode, size, modification time).
+  struct FileStamp {
+    unsigned long long inode = 0, size = 0;
+    long long mtimeNs = 0;
+    bool exists = false;
+    bool operator==(const FileStamp&) const = default;
+  };
+  FileStamp currentStamp() const;
 
   std::filesystem::path path_;
   mutable std::mutex mutex_;  // guards values_, persistenceError_
   std::map<std::string, DefaultsValue, std::less<>> values_;
   std::optional<std::string> persistenceError_;
+  FileStamp lastStamp_;  // guarded by mutex_
 };
 
 }  // namespace zorel::platform

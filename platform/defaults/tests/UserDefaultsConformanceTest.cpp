@@ -249,6 +249,21 @@ TEST(JsonFileUserDefaults, SynchronizeSeesAnotherWriterAndNotifies) {
   EXPECT_EQ(seen, std::vector<std::string>{"holders"});
 }
 
+TEST(JsonFileUserDefaults, TwoWritersOfOneSuiteKeepEachOthersKeys) {
+  TempFolder folder;
+  JsonFileUserDefaults first(folder.path, "zorel");
+  JsonFileUserDefaults second(folder.path, "zorel");  // another running copy
+  first.set("a", 1);
+  second.set("b", 2);
+  first.set("c", 3);
+  second.remove("a");
+  JsonFileUserDefaults reader(folder.path, "zorel");
+  EXPECT_EQ(reader.keys(), (std::vector<std::string>{"b", "c"}));
+  // Each writer has taken in the other's keys as it wrote.
+  EXPECT_EQ(first.integerValue("b"), 2);
+  EXPECT_EQ(second.integerValue("c"), 3);
+}
+
 TEST(JsonFileUserDefaults, DefaultFolderFollowsXdgConfigHome) {
   const char* old = std::getenv("XDG_CONFIG_HOME");
   std::string saved = old ? old : "";
