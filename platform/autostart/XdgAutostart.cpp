@@ -10,21 +10,23 @@
 namespace zorel::platform {
 namespace {
 
-// Quotes an Exec argument as the Desktop Entry specification requires.
+// Quotes an Exec argument as the Desktop Entry specification requires: the
+// quoting rule (backslash before " ` $ \), then the string-value escaping
+// (every backslash doubled), and "%" doubled as a field-code escape.
 std::string quoteExecArgument(const std::string& arg) {
-  std::string out = "\"";
+  std::string quoted = "\"";
   for (char c : arg) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-    out += c;
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
   }
-  out += '"';
-  // A literal percent sign must be doubled in Exec.
-  std::string escaped;
-  for (char c : out) {
-    escaped += c;
-    if (c == '%') escaped += '%';
+  quoted += '"';
+  std::string out;
+  for (char c : quoted) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '%') out += "%%";
+    else out += c;
   }
-  return escaped;
+  return out;
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(XdgAutostart, EnableWritesEntryAndDisableRemovesIt) {
 
 TEST(XdgAutostart, ExecPathIsQuotedAndEscaped) {
   XdgAutostart a({"id", "Zorel", "/home/a b/100%/$x\"y"}, "/unused");
-  EXPECT_NE(a.desktopEntryText().find(R"(Exec="/home/a b/100%%/\$x\"y")"), std::string::npos)
+  EXPECT_NE(a.desktopEntryText().find(R"(Exec="/home/a b/100%%/\\$x\\"y")"), std::string::npos)
       << a.desktopEntryText();
 }
 
