@@ -146,6 +146,25 @@ TEST(EnglishCardinalTag, WritesTheWholeSpan) {
   EXPECT_FALSE(itn_en_cardinal_tag("five", nullptr));
 }
 
+// The parsers drop "and"; the tagger keeps a conjunction between two numbers
+// or at the edge of its span rather than swallowing it.
+TEST(EnglishCardinalTag, AndOnlyJoinsAfterAScaleWord) {
+  test::expect_cases(itn_en_cardinal_tag_plain, std::vector<Case>{
+      {"one hundred and five", "105"},
+      {"two thousand and twenty", "2020"},
+      {"a hundred", "100"},
+      {"seven and eight", kNone},
+      {"twelve and thirteen", kNone},
+      {"and twelve", kNone},
+      {"twelve and", kNone},
+      {"minus one hundred and five", "-105"},
+  });
+  test::expect_cases(itn_en_cardinal_tag_paired, std::vector<Case>{
+      {"nineteen and eighty", kNone},
+      {"one hundred and twenty", "120"},
+  });
+}
+
 TEST(EnglishNumberWords, DigitWordsAndWordLists) {
   const std::vector<std::pair<std::string, std::optional<char>>> digits = {
       {"zero", '0'}, {"o", '0'}, {"oh", '0'}, {"one", '1'}, {"nine", '9'},

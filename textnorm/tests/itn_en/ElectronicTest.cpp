@@ -26,6 +26,19 @@ TEST(EnglishElectronicTag, EmailAddresses) {
   });
 }
 
+// Two ordinary words side by side are never one address: the name of an
+// e-mail address refuses them, and the converter stops at the second.
+TEST(EnglishElectronicTag, OrdinaryWordsSideBySideEndTheAddress) {
+  test::expect_cases(itn_en_electronic_tag, std::vector<Case>{
+      {"my email is john at example dot com", kNone},
+      {"please email john at example dot com", kNone},
+      {"john at example dot com thanks", "john@example.com thanks"},
+      {"visit example dot com", kNone},
+      {"example dot com today", "example.com today"},
+      {"e mail dot example dot org", "email.example.org"},
+  });
+}
+
 TEST(EnglishElectronicTag, WebAddressesAndDomains) {
   test::expect_cases(itn_en_electronic_tag, std::vector<Case>{
       {"h t t p s colon slash slash example dot com", "https://example.com"},

@@ -94,6 +94,14 @@ std::optional<char> itn_en_digit_word_value(std::string_view word) {
   return std::nullopt;
 }
 
+bool itn_en_and_joins_numbers(const std::vector<std::string_view>& words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] != "and") continue;
+    if (i == 0 || i + 1 == words.size() || !ITN_EN_SCALES().contains(words[i - 1])) return false;
+  }
+  return true;
+}
+
 void itn_en_digit_words_append(const std::vector<std::string_view>& words, std::string& out) {
   for (std::string_view w : words) {
     if (auto digit = itn_en_digit_word_value(w)) out.push_back(*digit);
@@ -219,6 +227,9 @@ std::optional<std::string> itn_en_cardinal_tag(std::string_view span, NumberPars
     negative = true;
     rest.remove_prefix(9);
   }
+  // The parsers drop every "and"; a span must not lose a conjunction that
+  // stands between two numbers or at its edge ("three and four", "and twelve").
+  if (!itn_en_and_joins_numbers(split_white_space(rest))) return std::nullopt;
   std::optional<Int128> value = parser(rest);
   if (!value) return std::nullopt;
   std::string digits = en::to_decimal(*value);

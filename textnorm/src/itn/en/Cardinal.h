@@ -40,6 +40,11 @@ std::optional<__int128> itn_en_cardinal_parse(std::string_view text);
 std::optional<__int128> itn_en_cardinal_parse_paired(std::string_view text);
 std::optional<__int128> itn_en_cardinal_parse_words(const std::vector<std::string_view>& words);
 
+// True unless an "and" among the (lower-case) words stands first, last or
+// after a word that is not a scale word: "one hundred and five" joins one
+// number, "three and four" or "and twelve" do not.
+bool itn_en_and_joins_numbers(const std::vector<std::string_view>& words);
+
 // Appends the digit of each word; every word must be a digit word.
 void itn_en_digit_words_append(const std::vector<std::string_view>& words, std::string& out);
 void itn_en_digit_words_append_paired(const std::vector<std::string_view>& words, std::string& out);

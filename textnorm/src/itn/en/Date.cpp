@@ -196,7 +196,8 @@ std::optional<std::string> bare_year_form(std::string_view text, const std::vect
   } else if (words.size() >= 3) {
     shaped = value_of(words[0], kCenturies).has_value();
   }
-  if (!shaped) return std::nullopt;
+  // "twelve and thirteen" are two numbers, not the year 1213.
+  if (!shaped || !itn_en_and_joins_numbers(words)) return std::nullopt;
   return year_text(text);
 }
 

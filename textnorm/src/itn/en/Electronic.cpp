@@ -68,9 +68,19 @@ bool is_plain_word(std::string_view word, std::string_view lowered) {
 
 char ascii_to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The name part of a spoken e-mail address.
-std::string email_name(std::string_view spoken) {
+// The name part of a spoken e-mail address. Two ordinary words side by side
+// are not one name ("my email is john"): nothing, so that a shorter span
+// holding only the name is taken instead.
+std::optional<std::string> email_name(std::string_view spoken) {
   std::vector<std::string_view> words = split_white_space(spoken);
+  bool last_ordinary = false;
+  for (std::string_view word : words) {
+    std::string lowered = ascii_lower(word);
+    bool ordinary = word.size() >= 2 && !itn_en_digit_word_value(lowered) && !symbol_of(lowered) &&
+                    lowered != "underscore";
+    if (ordinary && last_ordinary) return std::nullopt;
+    last_ordinary = ordinary;
+  }
   std::string out;
   bool after_dotted_word = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -105,12 +115,16 @@ std::string itn_en_electronic_convert(std::string_view text) {
   std::vector<std::string_view> words = split_white_space(text);
   std::string out;
   std::size_t i = 0;
+  // Two ordinary words never stand side by side in an address: the second
+  // one ends it ("example dot com thanks").
+  bool last_plain = false;
   for (; i < words.size(); ++i) {
     std::string_view word = words[i];
     std::string lowered = lower_full(word);
     if (is_stop_word(lowered)) break;
     if (auto symbol = symbol_of(lowered)) {
       out += *symbol;
+      last_plain = false;
       continue;
     }
     std::optional<char> single;
@@ -126,13 +140,17 @@ std::string itn_en_electronic_convert(std::string_view text) {
         out.push_back(ascii_to_lower(*single));
         out += words[i + 1];
         ++i;
+        last_plain = true;
       } else {
         out.push_back(*single);
+        last_plain = false;
       }
       continue;
     }
     if (word.size() >= 2 && all_ascii_letters(word)) {
+      if (last_plain) break;
       out += word;
+      last_plain = true;
       continue;
     }
     break;
@@ -152,7 +170,9 @@ std::optional<std::string> itn_en_electronic_tag(std::string_view span) {
                                           en::contains(std::string_view(probe).substr(at + 4), " dot ")) {
     std::size_t cut = en::ascii_ifind(trimmed, " at ");
     if (cut != std::string_view::npos) {
-      return email_name(trimmed.substr(0, cut)) + "@" + itn_en_electronic_convert(trimmed.substr(cut + 4));
+      if (auto name = email_name(trimmed.substr(0, cut))) {
+        return *name + "@" + itn_en_electronic_convert(trimmed.substr(cut + 4));
+      }
     }
   }
   for (const Prefix& prefix : kWebPrefixes) {
