@@ -285,6 +285,10 @@ runtime::Task<DeadlineResult<Op>> withDeadlineImpl(double seconds, TimeoutFactor
           fired = false;
         }
         if (!fired) co_return;
+        // Also reached when the sleep ran out just before the operation won:
+        // this resumption was queued on the main actor ahead of the caller's,
+        // so the caller is still waiting and whatever the factory refers to
+        // is alive. The event is then dropped by the finished channel.
         Event event;
         event.timedOut = true;
         event.error = detail::makeTimeoutError(factory);
