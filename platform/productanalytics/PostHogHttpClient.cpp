@@ -62,6 +62,31 @@ struct PostHogHttpClient::State : std::enable_shared_from_this<State> {
     ListenerId nextListener = 1;
     std::shared_ptr<SendQueue<nlohmann::json>> queue;
 
+    void enqueue(const std::string& event, const AnalyticsProperties& properties,
+                 const AnalyticsProperties& personProperties) {
+        std::shared_ptr<SendQueue<nlohmann::json>> q;
+        nlohmann::json props = nlohmann::json::object();
+        {
+            std::lock_guard lock(mutex);
+            if (!config) return;
+            for (const auto& [k, v] : superProperties) props[k] = v;
+            q = queue;
+        }
+        for (const auto& [k, v] : properties) props[k] = v;
+        props["$lib"] = "zorel-native";
+        props["$os"] = "Linux";
+        if (!personProperties.empty()) {
+            nlohmann::json set = nlohmann::json::object();
+            for (const auto& [k, v] : personProperties) set[k] = v;
+            props["$set"] = std::move(set);
+        }
+        q->push({{"event", event},
+                 {"distinct_id", distinctId},
+                 {"uuid", newUuid()},
+                 {"timestamp", isoNow()},
+                 {"properties", std::move(props)}});
+    }
+
     void sendBatch(const ProductAnalyticsConfig& cfg, std::vector<nlohmann::json> events) {
         nlohmann::json body = {{"api_key", cfg.apiKey}, {"batch", std::move(events)}};
         HttpRequest request;
@@ -148,27 +173,7 @@ void PostHogHttpClient::registerProperties(const AnalyticsProperties& properties
 
 void PostHogHttpClient::capture(const std::string& event, const AnalyticsProperties& properties,
                                 const AnalyticsProperties& personProperties) {
-    std::shared_ptr<SendQueue<nlohmann::json>> queue;
-    nlohmann::json props = nlohmann::json::object();
-    {
-        std::lock_guard lock(state_->mutex);
-        if (!state_->config) return;
-        for (const auto& [k, v] : state_->superProperties) props[k] = v;
-        queue = state_->queue;
-    }
-    for (const auto& [k, v] : properties) props[k] = v;
-    props["$lib"] = "zorel-native";
-    props["$os"] = "Linux";
-    if (!personProperties.empty()) {
-        nlohmann::json set = nlohmann::json::object();
-        for (const auto& [k, v] : personProperties) set[k] = v;
-        props["$set"] = std::move(set);
-    }
-    queue->push({{"event", event},
-                 {"distinct_id", state_->distinctId},
-                 {"uuid", newUuid()},
-                 {"timestamp", isoNow()},
-                 {"properties", std::move(props)}});
+    state_->enqueue(event, properties, personProperties);
 }
 
 void PostHogHttpClient::captureException(const ReportedError& error, const AnalyticsProperties& properties) {
@@ -207,8 +212,8 @@ std::optional<nlohmann::json> PostHogHttpClient::featureFlag(const std::string& 
                  state_->reportedFlagCalls.insert(key).second;
     }
     if (report) {
-        const_cast<PostHogHttpClient*>(this)->capture(
-            "$feature_flag_called", {{"$feature_flag", key}, {"$feature_flag_response", value.value_or(false)}}, {});
+        state_->enqueue("$feature_flag_called",
+                        {{"$feature_flag", key}, {"$feature_flag_response", value.value_or(false)}}, {});
     }
     return value;
 }
