@@ -13,6 +13,20 @@
 #include "textnorm/src/itn/en/Time.h"
 #include "textnorm/src/itn/en/Whitelist.h"
 #include "textnorm/src/itn/en/WordTable.h"
+#include "textnorm/src/itn/ja/Cardinal.h"
+#include "textnorm/src/itn/ja/Date.h"
+#include "textnorm/src/itn/ja/Decimal.h"
+#include "textnorm/src/itn/ja/Fraction.h"
+#include "textnorm/src/itn/ja/Ordinal.h"
+#include "textnorm/src/itn/ja/Time.h"
+#include "textnorm/src/itn/zh/Cardinal.h"
+#include "textnorm/src/itn/zh/Date.h"
+#include "textnorm/src/itn/zh/Decimal.h"
+#include "textnorm/src/itn/zh/Fraction.h"
+#include "textnorm/src/itn/zh/Money.h"
+#include "textnorm/src/itn/zh/Ordinal.h"
+#include "textnorm/src/itn/zh/Time.h"
+#include "textnorm/src/itn/zh/WordTable.h"
 
 namespace txnorm {
 
@@ -47,6 +61,22 @@ const RuleSet& installed_rules() {
     r.itn_en.cardinal = &itn_en_cardinal_tag;
     r.itn_en.cardinal_parse = &itn_en_cardinal_parse;
     r.itn_en.cardinal_sequence_parse = &itn_en_cardinal_parse_paired;
+    // Japanese spoken-to-written passes.
+    r.itn_ja.fraction = &itn_ja_fraction_tag;
+    r.itn_ja.decimal = &itn_ja_decimal_tag;
+    r.itn_ja.date = &itn_ja_date_tag;
+    r.itn_ja.time = &itn_ja_time_tag;
+    r.itn_ja.ordinal = &itn_ja_ordinal_tag;
+    r.itn_ja.cardinal = &itn_ja_cardinal_tag;
+    // Chinese spoken-to-written passes.
+    r.itn_zh.word_table = &itn_zh_word_table_tag;
+    r.itn_zh.money = &itn_zh_money_tag;
+    r.itn_zh.fraction = &itn_zh_fraction_tag;
+    r.itn_zh.time = &itn_zh_time_tag;
+    r.itn_zh.decimal = &itn_zh_decimal_tag;
+    r.itn_zh.date = &itn_zh_date_tag;
+    r.itn_zh.ordinal = &itn_zh_ordinal_tag;
+    r.itn_zh.cardinal = &itn_zh_cardinal_tag;
     return r;
   }();
   return rules;

@@ -1,0 +1,92 @@
+#include "textnorm/src/itn/ja/Decimal.h"
+
+#include <cassert>
+#include <utility>
+#include <cstdint>
+
+#include "textnorm/src/itn/ja/Cardinal.h"
+#include "textnorm/src/lib/Text.h"
+
+namespace txnorm {
+namespace {
+
+constexpr char32_t kPoint = U'点';
+constexpr std::u32string_view kMinus = U"マイナス";
+
+struct CharMatch {
+  std::string written;
+  std::size_t chars = 0;
+};
+
+// A decimal starting at `start`: the numeral run from there must end exactly
+// at a "点" (so no other character stands before the first "点").
+std::optional<CharMatch> decimal_at_chars(std::u32string_view c, std::size_t start) {
+  std::size_t point = itn_ja_numeral_run_end(c, start);
+  if (point == start || point >= c.size() || c[point] != kPoint) return std::nullopt;
+  auto integer = itn_ja_cardinal_value(c.substr(start, point - start));
+  if (!integer) return std::nullopt;
+  std::size_t end = point + 1;
+  while (end < c.size() && itn_ja_is_kanji_digit(c[end])) ++end;
+  if (end == point + 1) return std::nullopt;
+  CharMatch m;
+  m.written = std::to_string(*integer);
+  m.written.push_back('.');
+  m.written += itn_ja_kanji_digits(c.substr(point + 1, end - point - 1));
+  m.chars = end - start;
+  return m;
+}
+
+}  // namespace
+
+bool itn_ja_is_kanji_digit(char32_t c) { return itn_ja_digit_value(c).has_value(); }
+
+std::string itn_ja_kanji_digits(std::u32string_view chars) {
+  std::string out;
+  out.reserve(chars.size());
+  for (char32_t c : chars) {
+    auto d = itn_ja_digit_value(c);
+    assert(d && "only kanji digits are passed");
+    if (d) out.push_back(static_cast<char>('0' + *d));
+  }
+  return out;
+}
+
+std::optional<ItnDecimalMatch> itn_ja_decimal_at(std::string_view text) {
+  std::u32string chars = to_code_points(text);
+  auto m = decimal_at_chars(chars, 0);
+  if (!m) return std::nullopt;
+  return ItnDecimalMatch{std::move(m->written), from_code_points(std::u32string_view(chars).substr(0, m->chars)).size()};
+}
+
+std::string itn_ja_decimal_tag(std::string_view text) {
+  std::u32string chars = to_code_points(text);
+  std::u32string_view c(chars);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < c.size();) {
+    std::optional<CharMatch> m;
+    std::size_t match_start = i;
+    if (itn_ja_is_numeral(c[i])) {
+      m = decimal_at_chars(c, i);
+    } else if (c.substr(i, kMinus.size()) == kMinus) {
+      m = decimal_at_chars(c, i + kMinus.size());
+      if (m) {
+        m->written.insert(0, "-");
+        m->chars += kMinus.size();
+      }
+    }
+    if (!m) {
+      ++i;
+      continue;
+    }
+    out += from_code_points(c.substr(copied, match_start - copied));
+    out += m->written;
+    i = match_start + m->chars;
+    copied = i;
+  }
+  out += from_code_points(c.substr(copied));
+  return out;
+}
+
+}  // namespace txnorm
