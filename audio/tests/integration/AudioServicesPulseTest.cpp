@@ -170,7 +170,15 @@ TEST_F(AudioServicesPulse, RecordsSegmentFiles) {
     recorder->start(path);
     return 0;
   });
-  std::this_thread::sleep_for(500ms);
+  // The test server's sine source may hand audio over in large blocks: wait for a loud reading.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  bool heard = false;
+  while (!heard && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+    auto level = onMain([&] { return recorder->sampleTailLevel(); });
+    heard = level && level->isAboveSpeechFloor;
+  }
+  EXPECT_TRUE(heard);
   auto files = onMain([&] { return recorder->stop(); });
   ASSERT_TRUE(files);
   ASSERT_EQ(files->size(), 1u);
