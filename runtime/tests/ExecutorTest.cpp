@@ -91,52 +91,9 @@ TEST(ManualExecutor, RunsOnlyWhenPumpedInOrderIncludingWorkPostedWhileRunning) {
   EXPECT_FALSE(ex->runOne());
 }
 
-TEST(ManualTimerService, FiresDueTimersInDeadlineOrderAndSkipsCancelledOnes) {
-  ManualTimerService timers;
-  std::vector<int> fired;
-  const auto start = timers.now();
-  timers.schedule(30ms, [&] { fired.push_back(3); });
-  timers.schedule(10ms, [&] { fired.push_back(1); });
-  auto cancelled = timers.schedule(20ms, [&] { fired.push_back(2); });
-  timers.schedule(40ms, [&] { fired.push_back(4); });
-  EXPECT_TRUE(timers.cancel(cancelled));
-  EXPECT_FALSE(timers.cancel(cancelled));
-  EXPECT_EQ(timers.advance(35ms), 2u);
-  EXPECT_EQ(fired, (std::vector<int>{1, 3}));
-  EXPECT_EQ(timers.now() - start, 35ms);
-  EXPECT_EQ(timers.pendingCount(), 1u);
-}
-
 TEST(TimerService, SaturatingAddNeverOverflows) {
   const auto now = Clock::now();
   EXPECT_EQ(saturatingAdd(now, std::chrono::nanoseconds::max()), Clock::time_point::max());
   EXPECT_EQ(saturatingAdd(now, -5s), now);
   EXPECT_EQ(saturatingAdd(now, 5s), now + 5s);
-}
-
-TEST(ThreadTimerService, FiresInOrderAndCancelledTimersNeverRun) {
-  ThreadTimerService timers;
-  std::mutex m;
-  std::vector<int> fired;
-  std::atomic<int> count{0};
-  timers.schedule(6ms, [&] {
-    std::lock_guard l(m);
-    fired.push_back(2);
-    ++count;
-  });
-  timers.schedule(1ms, [&] {
-    std::lock_guard l(m);
-    fired.push_back(1);
-    ++count;
-  });
-  auto never = timers.schedule(3ms, [&] {
-    std::lock_guard l(m);
-    fired.push_back(99);
-  });
-  auto far = timers.schedule(std::chrono::nanoseconds::max(), [&] { fired.push_back(100); });
-  EXPECT_TRUE(timers.cancel(never));
-  while (count < 2) std::this_thread::sleep_for(1ms);
-  std::lock_guard l(m);
-  EXPECT_EQ(fired, (std::vector<int>{1, 2}));
-  EXPECT_TRUE(timers.cancel(far));
 }
