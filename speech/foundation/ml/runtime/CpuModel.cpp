@@ -485,6 +485,7 @@ void copyInput(const MultiArray& a, Tensor& t, DType declared) {
     // A scalar parameter arrives as a one-element array.
     t.reset(storageOf(declared) == Storage::real ? DType::fp32 : DType::int32, shape);
     const int64_t n = a.count();
+    if (n == 0) return;
     const bool contiguous = a.isContiguous();
     if (t.storage() == Storage::real) {
         if (contiguous && a.dataType() == MultiArrayDataType::Float32) {
@@ -504,6 +505,7 @@ void copyInput(const MultiArray& a, Tensor& t, DType declared) {
 
 void writeOutput(const Tensor& t, const MultiArray& a) {
     const int64_t n = t.count();
+    if (n == 0) return;
     if (a.isContiguous() && a.dataType() == MultiArrayDataType::Float32 && t.storage() == Storage::real) {
         std::memcpy(a.rawData(), t.f.data(), static_cast<std::size_t>(n) * 4);
         return;

@@ -22,6 +22,7 @@ inline void copyElement(const Tensor& src, int64_t from, Tensor& dst, int64_t to
 
 // Copies `n` consecutive elements.
 inline void copyRun(const Tensor& src, int64_t from, Tensor& dst, int64_t to, int64_t n) {
+    if (n <= 0) return;
     switch (src.storage()) {
     case Storage::real: std::memcpy(dst.f.data() + to, src.f.data() + from, static_cast<std::size_t>(n) * 4); break;
     case Storage::integer: std::memcpy(dst.i.data() + to, src.i.data() + from, static_cast<std::size_t>(n) * 4); break;

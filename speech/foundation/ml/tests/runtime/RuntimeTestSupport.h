@@ -144,10 +144,12 @@ inline std::string blob(const std::string& dtype, const std::vector<int64_t>& sh
 }
 
 struct Input {
+    Input(std::string n, std::vector<int64_t> s, std::vector<float> d, std::string t = "fp32", std::vector<int64_t> decl = {})
+        : name(std::move(n)), shape(std::move(s)), data(std::move(d)), dtype(std::move(t)), declared(std::move(decl)) {}
     std::string name;
     std::vector<int64_t> shape;
     std::vector<float> data;
-    std::string dtype = "fp32";
+    std::string dtype;
     std::vector<int64_t> declared; // defaults to shape
 };
 
