@@ -271,3 +271,15 @@ TEST_F(AnalyticsTest, ConcurrentCountsAreNotLost) {
     EXPECT_EQ(defaults.integerValue(Analytics::Key::transcriptionCount), 200);
     EXPECT_EQ(defaults.integerValue(Analytics::Key::aiProcessingCount), 200);
 }
+
+TEST_F(AnalyticsTest, NoTelemetryClientIsConfiguredUnderTests) {
+    setenv("TELEMETRYDECK_APP_ID", "APP", 1);
+    setenv("TELEMETRYDECK_URL", "http://127.0.0.1:9/v2/", 1);
+    bool ranAnything = false;
+    const bool configured = Analytics::configureTelemetrySignals([&](std::function<void()>) { ranAnything = true; });
+    unsetenv("TELEMETRYDECK_APP_ID");
+    unsetenv("TELEMETRYDECK_URL");
+    EXPECT_FALSE(configured);
+    EXPECT_FALSE(ranAnything);
+    EXPECT_EQ(Analytics::telemetryClient(), telemetry);
+}
