@@ -72,7 +72,9 @@ std::string itn_ja_decimal_tag(std::string_view text) {
     } else if (c.substr(i, kMinus.size()) == kMinus) {
       m = decimal_at_chars(c, i + kMinus.size());
       if (m) {
-        m->written.insert(0, "-");
+        std::string signed_form(1, '-');
+        signed_form += m->written;
+        m->written = std::move(signed_form);
         m->chars += kMinus.size();
       }
     }

@@ -69,7 +69,9 @@ std::string itn_zh_decimal_tag(std::string_view text) {
     } else if (is_minus(c[i])) {
       m = decimal_at_chars(c, i + 1);
       if (m) {
-        m->written.insert(0, "-");
+        std::string signed_form(1, '-');
+        signed_form += m->written;
+        m->written = std::move(signed_form);
         m->chars += 1;
       }
     }

@@ -24,8 +24,13 @@ std::string two_digits(std::int64_t v) {
 }
 
 std::string clock(std::int64_t h, std::int64_t m, std::optional<std::int64_t> s = std::nullopt) {
-  std::string out = two_digits(h) + ":" + two_digits(m);
-  if (s) out += ":" + two_digits(*s);
+  std::string out = two_digits(h);
+  out.push_back(':');
+  out += two_digits(m);
+  if (s) {
+    out.push_back(':');
+    out += two_digits(*s);
+  }
   return out;
 }
 
