@@ -181,17 +181,25 @@ TEST_F(AudioServicesPulse, RecordsSegmentFiles) {
   EXPECT_TRUE(heard);
   auto files = onMain([&] { return recorder->stop(); });
   ASSERT_TRUE(files);
-  ASSERT_EQ(files->size(), 1u);
+  // The first file is the one asked for; the test source's gaps between its
+  // blocks may look like dead audio and open further segments beside it.
+  ASSERT_GE(files->size(), 1u);
+  EXPECT_EQ(files->front(), path);
   std::promise<void> finalized;
   main.post([&] { recorder->waitForFinalization(0.25, [&] { finalized.set_value(); }); });
   ASSERT_EQ(finalized.get_future().wait_for(5s), std::future_status::ready);
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  ASSERT_TRUE(f);
-  EXPECT_EQ(info.samplerate, 16000);
-  EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_CAF);
-  EXPECT_GT(info.frames, 0);
-  sf_close(f);
+  sf_count_t frames = 0;
+  for (const auto& file : *files) {
+    EXPECT_EQ(fs::path(file).parent_path(), dir);
+    SF_INFO info{};
+    SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
+    ASSERT_TRUE(f) << file;
+    EXPECT_EQ(info.samplerate, 16000);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_CAF);
+    frames += info.frames;
+    sf_close(f);
+  }
+  EXPECT_GT(frames, 0);
   onMain([&] {
     recorder.reset();
     return 0;
