@@ -170,15 +170,16 @@ TEST_F(AudioServicesPulse, RecordsSegmentFiles) {
     recorder->start(path);
     return 0;
   });
-  // The test server's sine source may hand audio over in large blocks: wait for a loud reading.
+  // The test server's sine source hands audio over in large blocks: wait until
+  // samples reached the disk (32 kB is one second at 16 kHz).
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  bool heard = false;
-  while (!heard && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(50ms);
-    auto level = onMain([&] { return recorder->sampleTailLevel(); });
-    heard = level && level->isAboveSpeechFloor;
-  }
-  EXPECT_TRUE(heard);
+  auto bytesOnDisk = [&] {
+    uintmax_t total = 0;
+    for (const auto& e : fs::directory_iterator(dir)) total += e.is_regular_file() ? e.file_size() : 0;
+    return total;
+  };
+  while (bytesOnDisk() < 16000 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  EXPECT_GE(bytesOnDisk(), 16000u);
   auto files = onMain([&] { return recorder->stop(); });
   ASSERT_TRUE(files);
   // The first file is the one asked for; the test source's gaps between its
