@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace txnorm {
 namespace {
 
@@ -47,6 +49,13 @@ TEST(JaDecimalTag, WritesDecimals) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(itn_ja_decimal_tag(c.in), c.out) << c.in;
+}
+
+TEST(JaDecimalTag, LongRunStartsItsDecimalAtTheLastParsableStart) {
+  std::string run;
+  for (int i = 0; i < 2000; ++i) run += "一";
+  EXPECT_EQ(itn_ja_decimal_tag(run + "二点五"), run + "2.5");
+  EXPECT_EQ(itn_ja_decimal_tag(run + "十点五"), run.substr(0, run.size() - 3) + "10.5");
 }
 
 }  // namespace

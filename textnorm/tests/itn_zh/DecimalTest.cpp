@@ -50,5 +50,12 @@ TEST(ZhDecimalTag, WritesDecimalsWithAGroupedIntegerPart) {
   for (const Case& c : cases) EXPECT_EQ(itn_zh_decimal_tag(c.in), c.out) << c.in;
 }
 
+TEST(ZhDecimalTag, LongRunStartsItsDecimalAtTheLastParsableStart) {
+  std::string run;
+  for (int i = 0; i < 2000; ++i) run += "一";
+  EXPECT_EQ(itn_zh_decimal_tag(run + "二点五"), run + "2.5");
+  EXPECT_EQ(itn_zh_decimal_tag(run + "十点五"), run.substr(0, run.size() - 3) + "10.5");
+}
+
 }  // namespace
 }  // namespace txnorm

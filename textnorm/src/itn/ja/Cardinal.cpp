@@ -17,6 +17,10 @@ constexpr char32_t kTrillion = U'兆';
 constexpr std::int64_t kPow4 = 10'000;
 constexpr std::int64_t kPow8 = 100'000'000;
 constexpr std::int64_t kPow12 = 1'000'000'000'000;
+// The longest text the grammar reads: four groups of seven characters
+// (九千九百九十九) and the three scales. Longer runs fail without a scan, which
+// keeps the passes linear on long runs of numerals.
+constexpr std::size_t kMaxNumberChars = 4 * 7 + 3;
 
 // One place step of a group: the place character found at `at` (or not at
 // all), with at most one digit directly before it. Returns false when the
@@ -114,7 +118,7 @@ std::optional<std::int64_t> itn_ja_cardinal_group(std::u32string_view c) {
 }
 
 std::optional<std::int64_t> itn_ja_cardinal_value(std::u32string_view c) {
-  if (c.empty()) return std::nullopt;
+  if (c.empty() || c.size() > kMaxNumberChars) return std::nullopt;
   for (char32_t ch : c) {
     if (!itn_ja_is_numeral(ch)) return std::nullopt;
   }

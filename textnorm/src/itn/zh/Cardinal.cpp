@@ -7,6 +7,11 @@ namespace {
 
 constexpr std::int64_t kPow4 = 10'000;
 constexpr std::int64_t kPow8 = 100'000'000;
+// The longest text the grammar reads. A small number has at most ten
+// characters (零 d千 零 d百 零 d十 d); a whole number at most a small 万 零
+// small before 亿, then 零, a small 万 零 and a small: 22 + 2 + 12 + 10. Longer
+// runs fail without a scan, which keeps the passes linear on long runs.
+constexpr std::size_t kMaxNumberChars = 46;
 
 bool is_zero(char32_t c) { return c == U'零'; }
 bool is_thousand(char32_t c) { return c == U'千' || c == U'仟'; }
@@ -130,7 +135,7 @@ std::optional<std::int64_t> itn_zh_small_value(std::u32string_view c) {
 }
 
 std::optional<std::int64_t> itn_zh_cardinal_value(std::u32string_view c) {
-  if (!is_numeral_text(c)) return std::nullopt;
+  if (c.size() > kMaxNumberChars || !is_numeral_text(c)) return std::nullopt;
   std::int64_t total = 0;
   std::size_t pos = 0;
   std::size_t k = find_if_from(c, 0, is_hundred_million);

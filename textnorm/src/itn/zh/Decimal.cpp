@@ -17,10 +17,10 @@ struct CharMatch {
   std::size_t chars = 0;
 };
 
-// The numeral run from `start` must end exactly at the first marker, so that
-// nothing but numerals stands before it.
-std::optional<CharMatch> decimal_at_chars(std::u32string_view c, std::size_t start) {
-  std::size_t point = itn_zh_numeral_run_end(c, start);
+// A decimal starting at `start`, whose numeral run ends at `point`: the run
+// must end exactly at the first marker, so that nothing but numerals stands
+// before it.
+std::optional<CharMatch> decimal_at_chars(std::u32string_view c, std::size_t start, std::size_t point) {
   if (point == start || point >= c.size() || !is_point(c[point])) return std::nullopt;
   auto integer = itn_zh_cardinal_value(c.substr(start, point - start));
   if (!integer) return std::nullopt;
@@ -50,7 +50,7 @@ std::string itn_zh_decimal_digits(std::u32string_view chars) {
 
 std::optional<ItnZhDecimalMatch> itn_zh_decimal_at(std::string_view text) {
   std::u32string chars = to_code_points(text);
-  auto m = decimal_at_chars(chars, 0);
+  auto m = decimal_at_chars(chars, 0, itn_zh_numeral_run_end(chars, 0));
   if (!m) return std::nullopt;
   return ItnZhDecimalMatch{std::move(m->written),
                            from_code_points(std::u32string_view(chars).substr(0, m->chars)).size()};
@@ -62,12 +62,16 @@ std::string itn_zh_decimal_tag(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t copied = 0;
+  std::size_t run_end = 0;  // end of the numeral run around i, once i is inside one
   for (std::size_t i = 0; i < c.size();) {
     std::optional<CharMatch> m;
     if (itn_zh_is_numeral(c[i])) {
-      m = decimal_at_chars(c, i);
+      // Every start inside one numeral run shares the run's end: only a run
+      // that ends at a marker can hold a decimal.
+      if (i >= run_end) run_end = itn_zh_numeral_run_end(c, i);
+      m = decimal_at_chars(c, i, run_end);
     } else if (is_minus(c[i])) {
-      m = decimal_at_chars(c, i + 1);
+      m = decimal_at_chars(c, i + 1, itn_zh_numeral_run_end(c, i + 1));
       if (m) {
         std::string signed_form(1, '-');
         signed_form += m->written;

@@ -70,8 +70,9 @@ std::optional<Match> clock_time(std::u32string_view c, std::size_t start, std::s
   return std::nullopt;
 }
 
-// The first time at or after `from` (never at the first character of the rest).
+// A time whose marker stands at `p`, with its number in the rest from `rest` on.
 std::optional<Match> match_at(std::u32string_view c, std::size_t rest, std::size_t p) {
+  if (c[p] != U'分' && c[p] != U'秒' && !is_hour_marker(c[p])) return std::nullopt;
   std::size_t run_start = itn_zh_numeral_run_start(c, p);
   if (run_start < rest) run_start = rest;
   if (run_start == p) return std::nullopt;
