@@ -51,11 +51,11 @@ std::string itn_ja_kanji_digits(std::u32string_view chars) {
   return out;
 }
 
-std::optional<ItnDecimalMatch> itn_ja_decimal_at(std::string_view text) {
+std::optional<ItnJaDecimalMatch> itn_ja_decimal_at(std::string_view text) {
   std::u32string chars = to_code_points(text);
   auto m = decimal_at_chars(chars, 0, itn_ja_numeral_run_end(chars, 0));
   if (!m) return std::nullopt;
-  return ItnDecimalMatch{std::move(m->written), from_code_points(std::u32string_view(chars).substr(0, m->chars)).size()};
+  return ItnJaDecimalMatch{std::move(m->written), from_code_points(std::u32string_view(chars).substr(0, m->chars)).size()};
 }
 
 std::string itn_ja_decimal_tag(std::string_view text) {

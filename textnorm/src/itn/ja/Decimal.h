@@ -17,14 +17,14 @@ bool itn_ja_is_kanji_digit(char32_t c);
 // passes kanji digits only.
 std::string itn_ja_kanji_digits(std::u32string_view chars);
 
-struct ItnDecimalMatch {
+struct ItnJaDecimalMatch {
   std::string written;
   std::size_t consumed = 0;  // bytes of the input read: integer part, "点" and digits
 };
 
 // One decimal at the very start of `text`: everything before the first "点"
 // must be a kanji number, and at least one kanji digit must follow it.
-std::optional<ItnDecimalMatch> itn_ja_decimal_at(std::string_view text);
+std::optional<ItnJaDecimalMatch> itn_ja_decimal_at(std::string_view text);
 
 // The decimal pass: every decimal, with an optional "マイナス" before it.
 std::string itn_ja_decimal_tag(std::string_view text);
