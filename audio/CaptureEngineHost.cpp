@@ -2,8 +2,28 @@
 
 #include <cassert>
 #include <cmath>
+#include <typeinfo>
 
 namespace zorel {
+namespace {
+
+// Graph calls never let an exception through: one becomes the code-1 error
+// "<operation> raised <type>: <reason>".
+template <typename F>
+auto guarded(const char* operation, platform::AudioGraphError& error, F&& call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const std::exception& e) {
+    const std::string reason = e.what();
+    error = {1, std::string(operation) + " raised " + typeid(e).name() + ": " +
+                    (reason.empty() ? "No reason provided" : reason)};
+  } catch (...) {
+    error = {1, std::string(operation) + " raised unknown: No reason provided"};
+  }
+  return decltype(call()){};
+}
+
+}  // namespace
 
 CaptureEngineHost::CaptureEngineHost(std::string label, bool reusesEngine,
                                      std::shared_ptr<platform::AudioInputEngineFactory> factory, AudioExecutor& queue)
@@ -45,7 +65,7 @@ CaptureEngineHost::StartResult CaptureEngineHost::start(const std::string& sessi
   bool keep = engine_ && reusesEngine_ && !forceRebuild && !needsRebuild_ && deviceID == builtDeviceID_;
   if (keep) {
     platform::AudioGraphError probeError;
-    auto fresh = engine_->bindInputDevice(0, probeError);
+    auto fresh = guarded("inputNode", probeError, [&] { return engine_->bindInputDevice(0, probeError); });
     if (!fresh || !builtFormat_ || !(*fresh == *builtFormat_)) {
       keep = false;
     } else if (deviceID != 0) {
@@ -61,7 +81,8 @@ CaptureEngineHost::StartResult CaptureEngineHost::start(const std::string& sessi
     discardEngine();
     auto engine = factory_->makeEngine();
     platform::AudioGraphError bindError;
-    auto bound = engine ? engine->bindInputDevice(deviceID, bindError) : std::nullopt;
+    auto bound = engine ? guarded("inputNode", bindError, [&] { return engine->bindInputDevice(deviceID, bindError); })
+                        : std::nullopt;
     if (!bound) {
       if (engine) engine->teardown();
       throw CaptureError::fromGraphError(engine ? &bindError : nullptr);
@@ -94,7 +115,7 @@ CaptureEngineHost::StartResult CaptureEngineHost::start(const std::string& sessi
     throw CaptureError::captureAlreadyStartingOrStopping();
   }
   platform::AudioGraphError startError;
-  if (!engine_->prepareAndStart(startError)) {
+  if (!guarded("prepare/start", startError, [&] { return engine_->prepareAndStart(startError); })) {
     stopOnQueue(std::nullopt, true);
     throw CaptureError::fromGraphError(&startError);
   }

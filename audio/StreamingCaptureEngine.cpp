@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <typeinfo>
 
 #include "audio/internal/AudioLog.h"
 
@@ -221,7 +222,9 @@ CaptureEngineHost::GraphAttachment StreamingCaptureEngine::attachTapGraph(platfo
   const int64_t channels = format.channelCount;
   const bool interleaved = format.isInterleaved;
   platform::AudioGraphError error;
-  const bool attached = engine.attachSink(
+  bool attached = false;
+  try {
+    attached = engine.attachSink(
       format,
       [ring, channels, interleaved](const float* const* buffers, uint32_t bufferCount, int64_t frames,
                                     const uint64_t* hostTimeNs) {
@@ -231,6 +234,9 @@ CaptureEngineHost::GraphAttachment StreamingCaptureEngine::attachTapGraph(platfo
                     hostTimeNs ? &stamp : nullptr);
       },
       error);
+  } catch (const std::exception& e) {
+    error = {1, std::string("attach/connect raised ") + typeid(e).name() + ": " + e.what()};
+  }
   if (!attached) {
     ring->stopAccepting(kStopAcceptingTimeoutNs);
     q_.processing.runSync([this] { finishSegment(true); });
