@@ -15,6 +15,11 @@ TEST(ZhDateTag, WritesYearsMonthsAndDays) {
       {"二零二四年", "2024年"},
       {"贰零贰肆年", "2024年"},
       {"两千年", "两千年"},  // 千 is no digit character: left for the later passes
+      // Digits right after a place character end a number said with units,
+      // which is valued whole rather than cut after its place character.
+      {"二十四年", "24年"},
+      {"两千零二十四年", "2024年"},
+      {"三十一二年", "三十一二年"},
       {"十二月二十五日", "12月25日"},
       {"五月", "5月"},
       {"三十一日", "31日"},

@@ -22,6 +22,7 @@ TEST(ZhPipeline, WholeSentences) {
       {"三点十五", "3点15"},
       {"百分之五十的人等了二十分钟", "50/100的人等了20分钟"},
       {"纪元前五百年", "公元前500年"},
+      {"他二十四年前来过", "他24年前来过"},
       {"今天天气很好", "今天天气很好"},
   };
   for (const Case& c : cases) EXPECT_EQ(itn_by_language(c.in, "zh", kDefaultMaxSpan), c.out) << c.in;

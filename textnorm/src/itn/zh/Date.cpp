@@ -1,10 +1,17 @@
 #include "textnorm/src/itn/zh/Date.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "textnorm/src/itn/zh/Cardinal.h"
 #include "textnorm/src/lib/Text.h"
 
 namespace txnorm {
 namespace {
+
+void append_digits(std::u32string& out, std::int64_t value) {
+  for (char d : std::to_string(value)) out.push_back(static_cast<char32_t>(d));
+}
 
 std::u32string number_before_marker(std::u32string_view c, std::u32string_view marker) {
   std::u32string out;
@@ -17,7 +24,7 @@ std::u32string number_before_marker(std::u32string_view c, std::u32string_view m
     if (start < at) {
       std::u32string_view run = c.substr(start, at - start);
       if (auto v = itn_zh_cardinal_value(run)) {
-        for (char d : std::to_string(*v)) out.push_back(static_cast<char32_t>(d));
+        append_digits(out, *v);
       } else {
         out.append(run);
       }
@@ -29,7 +36,11 @@ std::u32string number_before_marker(std::u32string_view c, std::u32string_view m
   return out;
 }
 
-// Years: the run of digit characters before 年, each written as its digit.
+// Years: the run of digit characters before 年, each written as its digit
+// (二〇二四年 -> 2024年). When that run directly follows a place or scale
+// character, it is the end of a number said with units (二十四年): the whole
+// numeral run is valued instead, or left for the later passes when it does
+// not parse, so that its head and its last digits are never written apart.
 std::u32string years(std::u32string_view c) {
   std::u32string out;
   out.reserve(c.size());
@@ -37,8 +48,19 @@ std::u32string years(std::u32string_view c) {
   for (std::size_t at = c.find(U'年', rest); at != std::u32string_view::npos; at = c.find(U'年', rest)) {
     std::size_t start = at;
     while (start > rest && itn_zh_digit_value(c[start - 1])) --start;
-    out.append(c.substr(rest, start - rest));
-    for (std::size_t i = start; i < at; ++i) out.push_back(static_cast<char32_t>(U'0' + *itn_zh_digit_value(c[i])));
+    if (start < at && start > rest && itn_zh_is_numeral(c[start - 1])) {
+      std::size_t number_start = std::max(itn_zh_numeral_run_start(c, at), rest);
+      out.append(c.substr(rest, number_start - rest));
+      std::u32string_view number = c.substr(number_start, at - number_start);
+      if (auto v = itn_zh_cardinal_value(number)) {
+        append_digits(out, *v);
+      } else {
+        out.append(number);
+      }
+    } else {
+      out.append(c.substr(rest, start - rest));
+      for (std::size_t i = start; i < at; ++i) out.push_back(static_cast<char32_t>(U'0' + *itn_zh_digit_value(c[i])));
+    }
     out.push_back(U'年');
     rest = at + 1;
   }
