@@ -27,8 +27,12 @@ class FakeAudioSystem final : public AudioSystem {
     std::lock_guard lock(mutex_);
     ++setDefaultInputCalls;
     if (setDefaultInputStatus != 0) return setDefaultInputStatus;
-    defaultInput = deviceID;
-    return 0;
+    for (const auto& d : deviceTable) {
+      if (d.id != deviceID || d.inputChannels == 0) continue;
+      defaultInput = deviceID;
+      return 0;
+    }
+    return -3;  // not an input device
   }
   bool addDeviceListListener(std::function<void()> listener) override {
     std::lock_guard lock(mutex_);
@@ -49,7 +53,7 @@ class FakeAudioSystem final : public AudioSystem {
   bool setOutputVolume(uint32_t deviceID, float volume) override {
     std::lock_guard lock(mutex_);
     volumeWrites.emplace_back(deviceID, volume);
-    if (failVolumeWrite || !volumes.count(deviceID)) return false;
+    if (failVolumeWrite || !volumes.count(deviceID) || !(volume >= 0.0f && volume <= 1.0f)) return false;
     volumes[deviceID] = volume;
     return true;
   }
