@@ -39,6 +39,45 @@ std::optional<std::int64_t> lookup(const std::unordered_map<std::string_view, st
 // m of the accumulation: the group, counted as one when it is 0 or 1.
 Int128 multiplier(Int128 group) { return group > 1 ? group : 1; }
 
+// What the parsers know of one word, looked up once: every word of the three
+// tables, the digit words, "a" and "and".
+struct WordInfo {
+  enum Kind : unsigned char { skipped, unit, tens, hundred, scale } kind = skipped;
+  bool digit = false;
+  Int128 value = 0;  // units and tens: their value; scales: their size
+};
+
+// A short FNV-1a: the words are at most eleven bytes.
+struct ShortWordHash {
+  std::size_t operator()(std::string_view w) const {
+    std::size_t h = 1469598103934665603ull;
+    for (char c : w) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+  }
+};
+
+const WordInfo* word_info(std::string_view w) {
+  static const std::unordered_map<std::string_view, WordInfo, ShortWordHash> table = [] {
+    std::unordered_map<std::string_view, WordInfo, ShortWordHash> out;
+    for (const auto& [word, value] : ITN_EN_UNITS()) out[word] = {WordInfo::unit, false, value};
+    for (const auto& [word, value] : ITN_EN_TENS()) out[word] = {WordInfo::tens, false, value};
+    for (const auto& [word, value] : ITN_EN_SCALES()) {
+      out[word] = {word == "hundred" ? WordInfo::hundred : WordInfo::scale, false, value};
+    }
+    for (std::string_view word : {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight",
+                                  "nine", "o", "oh"}) {
+      out[word].digit = true;
+    }
+    out["a"] = {};
+    out["and"] = {};
+    return out;
+  }();
+  if (w.empty() || w.size() > 11) return nullptr;
+  auto it = table.find(w);
+  return it == table.end() ? nullptr : &it->second;
+}
+
+
 }  // namespace
 
 const std::unordered_map<std::string_view, std::int64_t>& ITN_EN_UNITS() {
@@ -85,6 +124,7 @@ std::vector<std::string_view> itn_en_number_words(std::string_view lowered) {
 }
 
 std::optional<char> itn_en_digit_word_value(std::string_view word) {
+  if (word.size() > 5) return std::nullopt;  // "three", "seven" and "eight" are the longest
   static constexpr std::string_view kDigits[] = {"zero", "one", "two",   "three", "four",
                                                  "five", "six", "seven", "eight", "nine"};
   if (word == "o" || word == "oh") return '0';
@@ -92,6 +132,16 @@ std::optional<char> itn_en_digit_word_value(std::string_view word) {
     if (word == kDigits[d]) return static_cast<char>('0' + d);
   }
   return std::nullopt;
+}
+
+bool itn_en_is_number_word(std::string_view w) { return word_info(w) != nullptr; }
+
+bool itn_en_starts_with_number_word(std::string_view ascii_text, std::initializer_list<std::string_view> also) {
+  en::LowerWord first(en::first_ascii_word(ascii_text));
+  for (std::string_view w : also) {
+    if (first.view() == w) return true;
+  }
+  return itn_en_is_number_word(first.view());
 }
 
 bool itn_en_and_joins_numbers(const std::vector<std::string_view>& words) {
@@ -165,7 +215,93 @@ std::optional<__int128> itn_en_cardinal_parse_words(const std::vector<std::strin
   return result;
 }
 
+namespace {
+
+// The plain parser over pure-ASCII text, reading the words in place: the
+// same results as the general path, without copying the text or the words.
+std::optional<Int128> cardinal_parse_ascii(std::string_view text) {
+  // Every word must be a digit word or in a table; note whether all are digits.
+  std::size_t count = 0;
+  bool all_digits = true;
+  bool known = en::for_each_ascii_word(text, [&](std::string_view, std::string_view w) {
+    const WordInfo* info = word_info(w);
+    if (!info) return false;
+    if (info->kind == WordInfo::skipped && !info->digit) return true;  // "a", "and"
+    all_digits = all_digits && info->digit;
+    ++count;
+    return true;
+  });
+  if (!known || count == 0) return std::nullopt;
+
+  if (count >= 2 && all_digits) {
+    Int128 value = 0;
+    bool fits = en::for_each_ascii_word(text, [&](std::string_view, std::string_view w) {
+      const WordInfo* info = word_info(w);
+      if (!info->digit) return true;
+      int d = *itn_en_digit_word_value(w) - '0';
+      return !__builtin_mul_overflow(value, 10, &value) && !__builtin_add_overflow(value, d, &value);
+    });
+    if (!fits) return std::nullopt;
+    return value;
+  }
+
+  // Hundreds rule: the first two words, then the text after the second.
+  const WordInfo* first = nullptr;
+  bool second_is_hundred = false;
+  std::size_t after_second = 0;
+  std::size_t seen = 0;
+  en::for_each_ascii_word(text, [&](std::string_view raw, std::string_view w) {
+    const WordInfo* info = word_info(w);
+    if (info->kind == WordInfo::skipped && !info->digit) return true;
+    if (seen == 0) first = info;
+    if (seen == 1) {
+      second_is_hundred = info->kind == WordInfo::hundred;
+      after_second = static_cast<std::size_t>(raw.data() + raw.size() - text.data());
+    }
+    return ++seen < 2;
+  });
+  if (count >= 2 && second_is_hundred &&
+      ((first->kind == WordInfo::unit && first->value >= 11 && first->value <= 19) || first->kind == WordInfo::tens)) {
+    Int128 hundreds = first->value * 100;
+    if (count == 2) return hundreds;
+    if (auto rest = itn_en_cardinal_parse(text.substr(after_second))) {
+      Int128 sum;
+      if (__builtin_add_overflow(hundreds, *rest, &sum)) return std::nullopt;
+      return sum;
+    }
+  }
+
+  Int128 total = 0;
+  Int128 group = 0;
+  bool ok = en::for_each_ascii_word(text, [&](std::string_view, std::string_view w) {
+    const WordInfo* info = word_info(w);
+    switch (info->kind) {
+      case WordInfo::skipped:
+        return !info->digit;  // "a" and "and" are dropped; "o" and "oh" outside a digit run fail
+      case WordInfo::unit:
+      case WordInfo::tens:
+        return !__builtin_add_overflow(group, info->value, &group);
+      case WordInfo::hundred:
+        return !__builtin_mul_overflow(multiplier(group), static_cast<Int128>(100), &group);
+      case WordInfo::scale: {
+        Int128 product;
+        if (__builtin_mul_overflow(info->value, multiplier(group), &product)) return false;
+        if (__builtin_add_overflow(total, product, &total)) return false;
+        group = 0;
+        return true;
+      }
+    }
+    return false;
+  });
+  Int128 result;
+  if (!ok || __builtin_add_overflow(total, group, &result)) return std::nullopt;
+  return result;
+}
+
+}  // namespace
+
 std::optional<__int128> itn_en_cardinal_parse(std::string_view text) {
+  if (en::is_ascii(text)) return cardinal_parse_ascii(text);
   std::string lowered = lower_full(text);
   std::vector<std::string_view> words = itn_en_number_words(lowered);
   if (words.empty()) return std::nullopt;

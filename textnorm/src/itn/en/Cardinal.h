@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,14 @@ const std::unordered_map<std::string_view, __int128>& ITN_EN_SCALES();
 // The words of an already lower-cased text, without "a" and "and"; each word
 // is a piece of `lowered`.
 std::vector<std::string_view> itn_en_number_words(std::string_view lowered);
+
+// True for a lower-case word the plain parser reads: a digit word, a word of
+// the three tables, "a" or "and".
+bool itn_en_is_number_word(std::string_view lowered_word);
+
+// True when the first word of pure-ASCII text is a number word or one of `also`;
+// taggers whose answers begin with a number use it to turn other spans away.
+bool itn_en_starts_with_number_word(std::string_view ascii_text, std::initializer_list<std::string_view> also = {});
 
 // '0' for "zero", "o" and "oh", '1' to '9' for "one" to "nine"; else nothing.
 std::optional<char> itn_en_digit_word_value(std::string_view word);

@@ -75,8 +75,8 @@ std::optional<int> value_of(std::string_view word, const List& list) {
 
 // The month as the span writes it: its first word equal to the month word
 // once lower-cased, else the lower-case word.
-std::string written_month(const std::vector<std::string_view>& spoken_words, std::string_view month) {
-  for (std::string_view w : spoken_words) {
+std::string written_month(std::string_view trimmed_span, std::string_view month) {
+  for (std::string_view w : split_white_space(trimmed_span)) {
     if (lower_full(w) == month) return std::string(w);
   }
   return std::string(month);
@@ -144,7 +144,7 @@ std::optional<std::string> decade_form(std::string_view text) {
 }
 
 std::optional<std::string> day_of_month_form(std::string_view text,
-                                             const std::vector<std::string_view>& spoken_words) {
+                                             std::string_view trimmed_span) {
   if (!text.starts_with("the ")) return std::nullopt;
   std::string_view rest = text.substr(4);
   std::size_t of = rest.find(" of ");
@@ -153,7 +153,7 @@ std::optional<std::string> day_of_month_form(std::string_view text,
   if (!day) return std::nullopt;
   std::vector<std::string_view> words = split_white_space(rest.substr(of + 4));
   if (words.empty() || !itn_en_date_is_month(words[0])) return std::nullopt;
-  std::string month = written_month(spoken_words, words[0]);
+  std::string month = written_month(trimmed_span, words[0]);
   if (words.size() == 1) return *day + " " + month;
   auto year = year_text(en::join_words(words, 1));
   if (!year) return std::nullopt;
@@ -161,8 +161,9 @@ std::optional<std::string> day_of_month_form(std::string_view text,
 }
 
 std::optional<std::string> month_forms(const std::vector<std::string_view>& words,
-                                       const std::vector<std::string_view>& spoken_words) {
+                                       std::string_view trimmed_span) {
   if (words.size() < 2 || !itn_en_date_is_month(words[0])) return std::nullopt;
+  const std::vector<std::string_view> spoken_words = split_white_space(trimmed_span);
   const std::string month = spoken_words.empty() ? std::string(words[0]) : std::string(spoken_words[0]);
 
   // Month and year: "june nineteen eighty four".
@@ -198,7 +199,27 @@ std::optional<std::string> bare_year_form(std::string_view text, const std::vect
   }
   // "twelve and thirteen" are two numbers, not the year 1213.
   if (!shaped || !itn_en_and_joins_numbers(words)) return std::nullopt;
+  for (std::string_view w : words) {
+    if (!itn_en_is_number_word(w)) return std::nullopt;  // the year reader reads number words only
+  }
   return year_text(text);
+}
+
+// Every form begins with one of a few words or ends with an era or decade.
+bool could_be_date(std::string_view ascii_span) {
+  static constexpr std::string_view kFirstWords[] = {
+      "the",    "first",    "second",  "third",    "fourth",    "two",      "one",      "eleven",
+      "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen",
+      "twenty"};
+  en::LowerWord first(en::first_ascii_word(ascii_span));
+  if (one_of(first.view(), kFirstWords) || itn_en_date_is_month(first.view())) return true;
+  for (const Era& era : kEras) {
+    if (en::ascii_iends_with(ascii_span, era.ending)) return true;
+  }
+  for (const WordValue& decade : kDecades) {
+    if (en::ascii_iends_with(ascii_span, decade.word)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -250,16 +271,16 @@ std::optional<__int128> itn_en_date_year_parse(std::string_view text) {
 }
 
 std::optional<std::string> itn_en_date_tag(std::string_view span) {
+  if (en::is_ascii(span) && !could_be_date(span)) return std::nullopt;
   const std::string_view trimmed = trim(span);
   const std::string text = lower_full(trimmed);
-  const std::vector<std::string_view> spoken_words = split_white_space(trimmed);
   const std::vector<std::string_view> words = split_white_space(text);
 
   if (auto r = quarter_form(text)) return r;
   if (auto r = era_form(text)) return r;
   if (auto r = decade_form(text)) return r;
-  if (auto r = day_of_month_form(text, spoken_words)) return r;
-  if (auto r = month_forms(words, spoken_words)) return r;
+  if (auto r = day_of_month_form(text, trimmed)) return r;
+  if (auto r = month_forms(words, trimmed)) return r;
   return bare_year_form(text, words);
 }
 

@@ -164,6 +164,10 @@ std::string itn_en_electronic_convert(std::string_view text) {
 
 std::optional<std::string> itn_en_electronic_tag(std::string_view span) {
   const std::string_view trimmed = trim(span);
+  if (en::is_ascii(trimmed) && !en::ascii_icontains(trimmed, " dot ") && !en::ascii_istarts_with(trimmed, "h t t p") &&
+      !en::ascii_istarts_with(trimmed, "http") && !en::ascii_istarts_with(trimmed, "w w w")) {
+    return std::nullopt;
+  }
   const std::string probe = lower_full(trimmed);
 
   if (std::size_t at = probe.find(" at "); at != std::string::npos &&

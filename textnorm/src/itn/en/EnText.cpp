@@ -74,7 +74,11 @@ std::string_view drop_last_chars(std::string_view text, std::size_t n) {
 
 std::size_t ascii_ifind(std::string_view text, std::string_view needle, std::size_t from) {
   if (needle.size() > text.size()) return std::string_view::npos;
+  if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  const char first = lower(needle[0]);
   for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+    if (lower(text[i]) != first) continue;
     if (ascii_iequals(text.substr(i, needle.size()), needle)) return i;
   }
   return std::string_view::npos;
@@ -93,6 +97,50 @@ std::vector<std::string_view> split_at_every(std::string_view text, std::string_
   }
   pieces.push_back(text.substr(pos));
   return pieces;
+}
+
+bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool ascii_istarts_with(std::string_view text, std::string_view lower) {
+  return text.size() >= lower.size() && ascii_iequals(text.substr(0, lower.size()), lower);
+}
+
+bool ascii_iends_with(std::string_view text, std::string_view lower) {
+  return text.size() >= lower.size() && ascii_iequals(text.substr(text.size() - lower.size()), lower);
+}
+
+bool ascii_icontains(std::string_view text, std::string_view lower) {
+  return ascii_ifind(text, lower) != std::string_view::npos;
+}
+
+namespace {
+bool ascii_space(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+}  // namespace
+
+std::string_view first_ascii_word(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && ascii_space(text[start])) ++start;
+  std::size_t end = start;
+  while (end < text.size() && !ascii_space(text[end])) ++end;
+  return text.substr(start, end - start);
+}
+
+std::string_view last_ascii_word(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && ascii_space(text[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && !ascii_space(text[start - 1])) --start;
+  return text.substr(start, end - start);
+}
+
+LowerWord::LowerWord(std::string_view word) {
+  if (word.size() > sizeof buffer_) return;
+  for (char c : word) buffer_[size_++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

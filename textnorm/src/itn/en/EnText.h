@@ -54,6 +54,48 @@ std::vector<std::string_view> split_at_every(std::string_view text, std::string_
 
 bool is_ascii_letter(char c);
 bool is_ascii_digit(char c);
+bool is_ascii(std::string_view text);
+
+// Cheap tests on pure-ASCII text, ASCII letters compared without regard to
+// case, used to turn spans away before any copy is made. `lower` is in lower case.
+bool ascii_istarts_with(std::string_view text, std::string_view lower);
+bool ascii_iends_with(std::string_view text, std::string_view lower);
+bool ascii_icontains(std::string_view text, std::string_view lower);
+
+// First / last piece between ASCII white space of trimmed ASCII text.
+std::string_view first_ascii_word(std::string_view text);
+std::string_view last_ascii_word(std::string_view text);
+
+// A word of at most 23 ASCII characters, lower-cased into a fixed buffer;
+// longer words are no word of any table and come out empty.
+class LowerWord {
+ public:
+  explicit LowerWord(std::string_view word);
+  std::string_view view() const { return {buffer_, size_}; }
+
+ private:
+  char buffer_[24];
+  std::size_t size_ = 0;
+};
+
+// Calls `f(raw_word, lowered_word)` for each word of pure-ASCII text, split at
+// ASCII white space, until `f` returns false; false when it was stopped.
+template <typename F>
+bool for_each_ascii_word(std::string_view text, F&& f) {
+  std::size_t pos = 0;
+  const std::size_t n = text.size();
+  auto space = [](char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); };
+  while (pos < n) {
+    while (pos < n && space(text[pos])) ++pos;
+    if (pos == n) break;
+    std::size_t start = pos;
+    while (pos < n && !space(text[pos])) ++pos;
+    std::string_view raw = text.substr(start, pos - start);
+    LowerWord lowered(raw);
+    if (!f(raw, lowered.view())) return false;
+  }
+  return true;
+}
 
 }  // namespace txnorm::en
 

@@ -1,5 +1,7 @@
 #include "textnorm/src/itn/en/Measure.h"
 
+#include <unordered_set>
+
 #include "textnorm/src/itn/en/Cardinal.h"
 #include "textnorm/src/itn/en/Decimal.h"
 #include "textnorm/src/itn/en/EnText.h"
@@ -143,6 +145,16 @@ std::optional<std::string> per_area_form(std::string_view text, std::size_t at, 
   return *number + " /" + *symbol + std::string(power);
 }
 
+// The last word of every spoken unit of the list ("hours", "celsius", ...).
+const std::unordered_set<std::string_view>& unit_last_words() {
+  static const std::unordered_set<std::string_view> words = [] {
+    std::unordered_set<std::string_view> out;
+    for (const MeasureUnit& unit : kUnits) out.insert(unit.spoken.substr(unit.spoken.rfind(' ') + 1));
+    return out;
+  }();
+  return words;
+}
+
 }  // namespace
 
 std::span<const MeasureUnit> ITN_EN_MEASURE_UNITS() { return kUnits; }
@@ -204,6 +216,13 @@ std::optional<std::pair<std::string, std::string>> itn_en_measure_split(std::str
 }
 
 std::optional<std::string> itn_en_measure_tag(std::string_view span) {
+  // A measure ends with a unit word or holds "per", "square" or "cubic".
+  if (en::is_ascii(span) && (!itn_en_starts_with_number_word(span, {"minus", "point"}) ||
+                              (!en::ascii_icontains(span, " per ") && !en::ascii_icontains(span, " square ") &&
+                               !en::ascii_icontains(span, " cubic ") &&
+                               !unit_last_words().contains(en::LowerWord(en::last_ascii_word(span)).view())))) {
+    return std::nullopt;
+  }
   const std::string lowered = en::lower_trimmed(span);
   const std::string_view text = lowered;
 

@@ -44,6 +44,7 @@ std::optional<std::string> point_amount(std::string_view number_text) {
 // Won, yen and yuan with a scale word; nothing ends the whole step.
 std::optional<std::string> large_foreign_amount(std::string_view text) {
   for (const CurrencyRow& row : kCurrencies) {
+    if (!text.ends_with(row.word)) continue;
     for (std::string_view scale : kScales) {
       std::string ending = " " + std::string(scale) + std::string(row.word);
       if (!text.ends_with(ending)) continue;
@@ -67,6 +68,7 @@ std::optional<std::string> large_foreign_amount(std::string_view text) {
 }
 
 std::optional<std::string> large_dollar_amount(std::string_view text, std::string_view trimmed_span) {
+  if (!text.ends_with("illion dollars")) return std::nullopt;
   for (std::string_view scale : kScales) {
     std::string ending = " " + std::string(scale) + " dollars";
     if (!text.ends_with(ending)) continue;
@@ -132,6 +134,14 @@ std::optional<__int128> itn_en_money_amount_parse(std::string_view text) {
 }
 
 std::optional<std::string> itn_en_money_tag(std::string_view span) {
+  // Every amount names its currency or cents; most spans of a sentence do not.
+  // Every amount begins with its number and names its currency or cents.
+  if (en::is_ascii(span) &&
+      (!itn_en_starts_with_number_word(span, {"point"}) ||
+       (!en::ascii_icontains(span, "dollar") && !en::ascii_icontains(span, "cent") &&
+        !en::ascii_icontains(span, "won") && !en::ascii_icontains(span, "yen") && !en::ascii_icontains(span, "yuan")))) {
+    return std::nullopt;
+  }
   const std::string_view trimmed = trim(span);
   const std::string lowered = lower_full(trimmed);
   const std::string_view text = lowered;

@@ -36,6 +36,17 @@ const std::unordered_map<std::string_view, int>& ITN_EN_ORDINAL_SCALES() {
 
 std::optional<std::string> itn_en_ordinal_tag(std::string_view span) {
   using en::Int128;
+  if (en::is_ascii(span)) {
+    en::LowerWord last(en::last_ascii_word(span));
+    if (!ITN_EN_ORDINAL_UNITS().contains(last.view()) && !ITN_EN_ORDINAL_TENS().contains(last.view()) &&
+        !ITN_EN_ORDINAL_SCALES().contains(last.view())) {
+      return std::nullopt;
+    }
+    if (en::first_ascii_word(span).data() != en::last_ascii_word(span).data() &&
+        !itn_en_starts_with_number_word(span)) {
+      return std::nullopt;
+    }
+  }
   std::string lowered = lower_full(span);
   std::vector<std::string_view> words = split_white_space(lowered);
   if (words.empty()) return std::nullopt;

@@ -135,6 +135,13 @@ std::optional<std::string> word_forms(const Parsed& p) {
   return itn_en_time_format(*hour, *minute, p.period, p.zone);
 }
 
+// Every form but the "to" forms begins with a number word, "quarter" or "half".
+bool could_be_time(std::string_view ascii_span) {
+  en::LowerWord first(en::first_ascii_word(ascii_span));
+  if (itn_en_is_number_word(first.view()) || first.view() == "quarter" || first.view() == "half") return true;
+  return en::ascii_icontains(ascii_span, " to ");
+}
+
 }  // namespace
 
 std::string itn_en_time_format(__int128 hour, __int128 minute, std::string_view period,
@@ -152,6 +159,7 @@ std::string itn_en_time_format(__int128 hour, __int128 minute, std::string_view 
 }
 
 std::optional<std::string> itn_en_time_tag(std::string_view span) {
+  if (en::is_ascii(span) && !could_be_time(trim(span))) return std::nullopt;
   Parsed p;
   p.span = trim(span);
   std::string lowered = lower_full(p.span);
@@ -210,6 +218,13 @@ std::optional<std::string> itn_en_time_tag(std::string_view span) {
     break;
   }
   p.text = std::string(text);
+
+  // Only the "to" forms, "o'clock", "quarter", "half", a lone marked word and
+  // an hour word can start a time.
+  if (en::contains(text, " ") && !en::contains(text, " to ") && !text.ends_with("clock")) {
+    std::string_view first = text.substr(0, text.find(' '));
+    if (!hour_word(first) && first != "quarter" && first != "half") return std::nullopt;
+  }
 
   if (auto t = phrase_forms(p)) return t;
   return word_forms(p);

@@ -22,6 +22,16 @@ const std::vector<WhitelistEntry>& ITN_EN_WHITELIST() {
 }
 
 std::optional<std::string> itn_en_whitelist_tag(std::string_view span) {
+  if (en::is_ascii(span)) {
+    bool any = false;
+    for (const WhitelistEntry& entry : ITN_EN_WHITELIST()) {
+      if (en::ascii_icontains(span, entry.spoken)) {
+        any = true;
+        break;
+      }
+    }
+    if (!any) return std::nullopt;
+  }
   const std::string probe = lower_full(span);
   const std::string_view trimmed_probe = trim(probe);
   std::string working(span);
