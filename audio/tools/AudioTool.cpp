@@ -6,7 +6,12 @@
 //   zorel_audio_tool cue start|stop [name]           "Pop", "Thud", ... (default: the defaults)
 //   zorel_audio_tool cues                            the cue names
 //   zorel_audio_tool duck <seconds>                  lower the output, then restore it
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <chrono>
 #include <cstdio>
@@ -101,9 +106,16 @@ int capture(double seconds, const char* outPath) {
     info.samplerate = 16000;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(outPath, SFM_WRITE, &info);
+    // The user's audio: a new file only, never through a link, private to the user.
+    const int fd = ::open(outPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      std::cerr << "cannot create " << outPath << ": " << std::strerror(errno) << "\n";
+      return 1;
+    }
+    SNDFILE* f = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!f) {
       std::cerr << "cannot write " << outPath << ": " << sf_strerror(nullptr) << "\n";
+      ::unlink(outPath);
       return 1;
     }
     sf_write_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));

@@ -104,6 +104,14 @@ TEST_F(StreamingCaptureEngineTest, SecondSessionReusesTheEngineUnlessTheDeviceCh
   EXPECT_EQ(factory->madeCount(), 2u);
   EXPECT_EQ(log.count("Capture input: Test Mic (chosen mic, id 7)"), 1);
   engine->stop();
+  main.runPending();
+  // The input's format changed between dictations: a new engine at the new rate.
+  factory->script->format.sampleRate = 44100;
+  ASSERT_FALSE(startAndWait());
+  EXPECT_EQ(factory->madeCount(), 3u);
+  EXPECT_EQ(log.count("(new engine, sr=44100, ch=1"), 1);
+  speak(500, 0.5f);
+  EXPECT_NEAR(static_cast<double>(engine->stop().size()), 8000.0, 40.0);
 }
 
 TEST_F(StreamingCaptureEngineTest, StartWhileStartingOrCapturing) {
