@@ -25,6 +25,9 @@ struct ErrorReportFrame {
     std::optional<std::string> fileName;
     std::optional<std::string> package;
     std::optional<bool> inApp;
+    // "0x..." address of the instruction, for symbolication by the service
+    // when the function name is unknown here.
+    std::optional<std::string> instructionAddress;
 };
 
 struct ErrorReportStacktrace {

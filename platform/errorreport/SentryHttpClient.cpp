@@ -1,8 +1,10 @@
 #include "platform/errorreport/SentryHttpClient.h"
 
+#include "platform/errorreport/StackCapture.h"
 #include "platform/log/UnifiedLog.h"
 
 #include <openssl/rand.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -56,6 +58,7 @@ nlohmann::json stacktraceJson(const ErrorReportStacktrace& st) {
         putOpt(jf, "filename", f.fileName);
         putOpt(jf, "package", f.package);
         putOpt(jf, "in_app", f.inApp);
+        putOpt(jf, "instruction_addr", f.instructionAddress);
         frames.push_back(std::move(jf));
     }
     return {{"frames", std::move(frames)}};
@@ -131,6 +134,14 @@ void SentryHttpClient::captureMessage(const std::string& message,
         event.timestamp = nowSeconds();
         event.level = scope.level.value_or(ErrorReportLevel::info);
         event.message = message;
+        // The capturing thread's stack (without this function's frame), as
+        // that thread's entry.
+        if (options_.attachStacktrace) {
+            ErrorReportThread thread;
+            thread.id = static_cast<int64_t>(gettid());
+            thread.stacktrace = captureCurrentStack(1);
+            event.threads.push_back(std::move(thread));
+        }
         event.tags = scope.tags;
         if (options_.sendDefaultPii) event.user = scope.user;
         event.breadcrumbs.assign(breadcrumbs_.begin(), breadcrumbs_.end());

@@ -6,6 +6,8 @@
 // the send worker, then goes out as one envelope. At most maxCacheItems
 // events wait for the network; older ones are dropped.
 //
+// With attachStacktrace, a message event carries the capturing thread's
+// stack as its one thread entry.
 // Before start, or with a DSN that does not parse, every call is accepted
 // and dropped. Crash capture and hang detection are not part of this client.
 //

@@ -166,14 +166,15 @@ TEST(SentryHttpClient, EventJsonCarriesExceptionsThreadsAndExtra) {
     ErrorReportEvent e;
     e.eventId = std::string(32, 'a');
     e.exceptions.push_back({"NSException", "boom", "AppHang",
-                            ErrorReportStacktrace{{{"main", "Zorel", "/home/<user>/x.cpp", "zorel", true}}}});
-    e.threads.push_back({1, "main", ErrorReportStacktrace{{{"f", std::nullopt, std::nullopt, std::nullopt, false}}}});
+                            ErrorReportStacktrace{{{"main", "Zorel", "/home/<user>/x.cpp", "zorel", true, "0x10"}}}});
+    e.threads.push_back({1, "main", ErrorReportStacktrace{{{"f", std::nullopt, std::nullopt, std::nullopt, false, std::nullopt}}}});
     e.fingerprint = {"app-hang", "ui.display-cycle"};
     e.extra = {{"count", 3}, {"note", "text"}};
     auto j = SentryHttpClient::eventJson(e);
     EXPECT_EQ(j["exception"]["values"][0]["mechanism"]["type"], "AppHang");
     EXPECT_EQ(j["exception"]["values"][0]["stacktrace"]["frames"][0]["in_app"], true);
     EXPECT_EQ(j["exception"]["values"][0]["stacktrace"]["frames"][0]["filename"], "/home/<user>/x.cpp");
+    EXPECT_EQ(j["exception"]["values"][0]["stacktrace"]["frames"][0]["instruction_addr"], "0x10");
     EXPECT_EQ(j["threads"]["values"][0]["stacktrace"]["frames"][0]["in_app"], false);
     EXPECT_FALSE(j["threads"]["values"][0]["stacktrace"]["frames"][0].contains("module"));
     EXPECT_EQ(j["fingerprint"], nlohmann::json({"app-hang", "ui.display-cycle"}));
@@ -202,4 +203,31 @@ TEST(ErrorReportClientConformance, EveryClientAcceptsCallsBeforeAndAfterStart) {
     EXPECT_FALSE(clients[0]->isStarted());
     EXPECT_TRUE(clients[1]->isStarted());
     EXPECT_TRUE(clients[2]->isStarted());
+}
+
+TEST(SentryHttpClient, AttachedStackCarriesAddressesAndMarksInAppFrames) {
+    testkit::LoopbackServer server;
+    SentryHttpClient client(std::make_shared<CurlHttpTransport>(), inlineRunner());
+    auto options = optionsFor("http://k@127.0.0.1:" + std::to_string(server.port()) + "/1");
+    options.attachStacktrace = true;
+    client.start(options);
+    client.captureMessage("with stack", nullptr);
+    auto event = envelopeLines(server.waitForRequests(1).at(0).body)[2];
+    ASSERT_TRUE(event.contains("threads"));
+    const auto& frames = event["threads"]["values"][0]["stacktrace"]["frames"];
+    ASSERT_GT(frames.size(), 2u);
+    for (const auto& f : frames) {
+        EXPECT_EQ(f.value("instruction_addr", "").rfind("0x", 0), 0u) << f.dump();
+    }
+    // Caller-most first: the innermost frame is the capture, in the test executable.
+    EXPECT_EQ(frames.back().value("in_app", false), true) << frames.back().dump();
+    bool outsideApp = false;
+    for (const auto& f : frames) outsideApp = outsideApp || !f.value("in_app", true);
+    EXPECT_TRUE(outsideApp);  // the C library starts every program
+
+    options.attachStacktrace = false;
+    SentryHttpClient plain(std::make_shared<CurlHttpTransport>(), inlineRunner());
+    plain.start(options);
+    plain.captureMessage("no stack", nullptr);
+    EXPECT_FALSE(envelopeLines(server.waitForRequests(2).at(1).body)[2].contains("threads"));
 }
