@@ -53,7 +53,7 @@ std::optional<std::string> itn_en_decimal_tag(std::string_view span) {
   if (en::is_ascii(trimmed) && !itn_en_starts_with_number_word(trimmed, {"point", "minus", "negative"})) {
     return std::nullopt;
   }
-  if (en::is_ascii(trimmed) && !en::ascii_icontains(trimmed, "point") && !en::ascii_iends_with(trimmed, "thousand") &&
+  if (en::is_ascii(trimmed) && !en::LowerAscii(trimmed).contains("point") && !en::ascii_iends_with(trimmed, "thousand") &&
       !en::ascii_iends_with(trimmed, "million") && !en::ascii_iends_with(trimmed, "billion") &&
       !en::ascii_iends_with(trimmed, "trillion")) {
     return std::nullopt;

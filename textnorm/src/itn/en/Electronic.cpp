@@ -164,8 +164,8 @@ std::string itn_en_electronic_convert(std::string_view text) {
 
 std::optional<std::string> itn_en_electronic_tag(std::string_view span) {
   const std::string_view trimmed = trim(span);
-  if (en::is_ascii(trimmed) && !en::ascii_icontains(trimmed, " dot ") && !en::ascii_istarts_with(trimmed, "h t t p") &&
-      !en::ascii_istarts_with(trimmed, "http") && !en::ascii_istarts_with(trimmed, "w w w")) {
+  if (en::is_ascii(trimmed) && !en::ascii_istarts_with(trimmed, "h t t p") && !en::ascii_istarts_with(trimmed, "http") &&
+      !en::ascii_istarts_with(trimmed, "w w w") && !en::LowerAscii(trimmed).contains(" dot ")) {
     return std::nullopt;
   }
   const std::string probe = lower_full(trimmed);

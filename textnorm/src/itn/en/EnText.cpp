@@ -138,6 +138,19 @@ std::string_view last_ascii_word(std::string_view text) {
   return text.substr(start, end - start);
 }
 
+LowerAscii::LowerAscii(std::string_view text) {
+  char* out = small_;
+  if (text.size() > sizeof small_) {
+    large_.resize(text.size());
+    out = large_.data();
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  view_ = std::string_view(out, text.size());
+}
+
 LowerWord::LowerWord(std::string_view word) {
   if (word.size() > sizeof buffer_) return;
   for (char c : word) buffer_[size_++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

@@ -78,6 +78,22 @@ class LowerWord {
   std::size_t size_ = 0;
 };
 
+// ASCII lower-case copy of a pure-ASCII text, kept on the stack when short;
+// for the quick substring tests that turn spans away.
+class LowerAscii {
+ public:
+  explicit LowerAscii(std::string_view text);
+  LowerAscii(const LowerAscii&) = delete;
+  LowerAscii& operator=(const LowerAscii&) = delete;
+  std::string_view view() const { return view_; }
+  bool contains(std::string_view lower) const { return view_.find(lower) != std::string_view::npos; }
+
+ private:
+  char small_[256];
+  std::string large_;
+  std::string_view view_;
+};
+
 // Calls `f(raw_word, lowered_word)` for each word of pure-ASCII text, split at
 // ASCII white space, until `f` returns false; false when it was stopped.
 template <typename F>

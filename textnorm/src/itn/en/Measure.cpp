@@ -217,11 +217,14 @@ std::optional<std::pair<std::string, std::string>> itn_en_measure_split(std::str
 
 std::optional<std::string> itn_en_measure_tag(std::string_view span) {
   // A measure ends with a unit word or holds "per", "square" or "cubic".
-  if (en::is_ascii(span) && (!itn_en_starts_with_number_word(span, {"minus", "point"}) ||
-                              (!en::ascii_icontains(span, " per ") && !en::ascii_icontains(span, " square ") &&
-                               !en::ascii_icontains(span, " cubic ") &&
-                               !unit_last_words().contains(en::LowerWord(en::last_ascii_word(span)).view())))) {
-    return std::nullopt;
+  if (en::is_ascii(span)) {
+    if (!itn_en_starts_with_number_word(span, {"minus", "point"})) return std::nullopt;
+    if (!unit_last_words().contains(en::LowerWord(en::last_ascii_word(span)).view())) {
+      en::LowerAscii lowered(span);
+      if (!lowered.contains(" per ") && !lowered.contains(" square ") && !lowered.contains(" cubic ")) {
+        return std::nullopt;
+      }
+    }
   }
   const std::string lowered = en::lower_trimmed(span);
   const std::string_view text = lowered;

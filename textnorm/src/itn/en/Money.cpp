@@ -136,11 +136,13 @@ std::optional<__int128> itn_en_money_amount_parse(std::string_view text) {
 std::optional<std::string> itn_en_money_tag(std::string_view span) {
   // Every amount names its currency or cents; most spans of a sentence do not.
   // Every amount begins with its number and names its currency or cents.
-  if (en::is_ascii(span) &&
-      (!itn_en_starts_with_number_word(span, {"point"}) ||
-       (!en::ascii_icontains(span, "dollar") && !en::ascii_icontains(span, "cent") &&
-        !en::ascii_icontains(span, "won") && !en::ascii_icontains(span, "yen") && !en::ascii_icontains(span, "yuan")))) {
-    return std::nullopt;
+  if (en::is_ascii(span)) {
+    if (!itn_en_starts_with_number_word(span, {"point"})) return std::nullopt;
+    en::LowerAscii lowered(span);
+    if (!lowered.contains("dollar") && !lowered.contains("cent") && !lowered.contains("won") &&
+        !lowered.contains("yen") && !lowered.contains("yuan")) {
+      return std::nullopt;
+    }
   }
   const std::string_view trimmed = trim(span);
   const std::string lowered = lower_full(trimmed);

@@ -139,7 +139,7 @@ std::optional<std::string> word_forms(const Parsed& p) {
 bool could_be_time(std::string_view ascii_span) {
   en::LowerWord first(en::first_ascii_word(ascii_span));
   if (itn_en_is_number_word(first.view()) || first.view() == "quarter" || first.view() == "half") return true;
-  return en::ascii_icontains(ascii_span, " to ");
+  return en::LowerAscii(ascii_span).contains(" to ");
 }
 
 }  // namespace

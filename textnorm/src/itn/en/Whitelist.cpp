@@ -23,13 +23,9 @@ const std::vector<WhitelistEntry>& ITN_EN_WHITELIST() {
 
 std::optional<std::string> itn_en_whitelist_tag(std::string_view span) {
   if (en::is_ascii(span)) {
+    en::LowerAscii lowered(span);
     bool any = false;
-    for (const WhitelistEntry& entry : ITN_EN_WHITELIST()) {
-      if (en::ascii_icontains(span, entry.spoken)) {
-        any = true;
-        break;
-      }
-    }
+    for (const WhitelistEntry& entry : ITN_EN_WHITELIST()) any = any || lowered.contains(entry.spoken);
     if (!any) return std::nullopt;
   }
   const std::string probe = lower_full(span);
