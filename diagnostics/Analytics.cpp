@@ -23,14 +23,14 @@ namespace {
 using platform::DefaultsDate;
 
 std::mutex& dependenciesMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;  // never destroyed: pool jobs may run at exit
+    return *m;
 }
 
 // Guarded by dependenciesMutex(); null until first use or installation.
 std::shared_ptr<const Analytics::Dependencies>& dependenciesSlot() {
-    static std::shared_ptr<const Analytics::Dependencies> slot;
-    return slot;
+    static auto* slot = new std::shared_ptr<const Analytics::Dependencies>;
+    return *slot;
 }
 
 // The serial queue "com.zorel.telemetry.throttle", created on first use.
@@ -72,14 +72,15 @@ struct SampleWindows {
 };
 
 SampleWindows& windows() {
-    static SampleWindows w;
-    return w;
+    static auto* w = new SampleWindows;
+    return *w;
 }
 
 std::atomic<std::shared_ptr<platform::TelemetrySignalClient>>& telemetrySlot() {
-    static std::atomic<std::shared_ptr<platform::TelemetrySignalClient>> slot{
-        std::make_shared<platform::NoopTelemetrySignalClient>()};
-    return slot;
+    // Never destroyed: reports may still arrive from pool threads at exit.
+    static auto* slot =
+        new std::atomic<std::shared_ptr<platform::TelemetrySignalClient>>(std::make_shared<platform::NoopTelemetrySignalClient>());
+    return *slot;
 }
 
 std::optional<std::string> deploymentValue(const char* envName, const char* bundleKey) {

@@ -30,9 +30,10 @@ namespace {
 std::atomic<int> testHostOverride{-1};
 
 std::atomic<std::shared_ptr<platform::ProductAnalyticsClient>>& clientSlot() {
-    static std::atomic<std::shared_ptr<platform::ProductAnalyticsClient>> slot{
-        std::make_shared<platform::NoopProductAnalyticsClient>()};
-    return slot;
+    // Never destroyed: reports may still arrive from pool threads at exit.
+    static auto* slot =
+        new std::atomic<std::shared_ptr<platform::ProductAnalyticsClient>>(std::make_shared<platform::NoopProductAnalyticsClient>());
+    return *slot;
 }
 
 // The client installed by default, to tell it from one configured or installed later.
@@ -230,12 +231,12 @@ AnalyticsProperties analyticsSuperProperties(const AnalyticsSettingsSnapshot& s,
 
 namespace {
 std::mutex& voiceModelProviderMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 VoiceModelAnalyticsProvider& voiceModelProvider() {  // guarded by voiceModelProviderMutex()
-    static VoiceModelAnalyticsProvider provider;
-    return provider;
+    static auto* provider = new VoiceModelAnalyticsProvider;
+    return *provider;
 }
 }  // namespace
 

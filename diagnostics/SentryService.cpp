@@ -114,14 +114,15 @@ double monotonicSeconds() {
 }
 
 diagnostics_internal::DuplicateLimiter& limiter() {
-    static diagnostics_internal::DuplicateLimiter instance(&monotonicSeconds);
-    return instance;
+    static auto* instance = new diagnostics_internal::DuplicateLimiter(&monotonicSeconds);
+    return *instance;
 }
 
 std::atomic<std::shared_ptr<platform::ErrorReportClient>>& clientSlot() {
-    static std::atomic<std::shared_ptr<platform::ErrorReportClient>> slot{
-        std::make_shared<platform::NoopErrorReportClient>()};
-    return slot;
+    // Never destroyed: reports may still arrive from pool threads at exit.
+    static auto* slot =
+        new std::atomic<std::shared_ptr<platform::ErrorReportClient>>(std::make_shared<platform::NoopErrorReportClient>());
+    return *slot;
 }
 
 std::string lower(std::string text) {
