@@ -1,6 +1,17 @@
 #include "textnorm/src/lib/ItnDrivers.h"
 #include "textnorm/src/lib/Rules.h"
 
+#include "textnorm/src/itn/de/Cardinal.h"
+#include "textnorm/src/itn/de/Date.h"
+#include "textnorm/src/itn/de/Decimal.h"
+#include "textnorm/src/itn/de/Electronic.h"
+#include "textnorm/src/itn/de/Fraction.h"
+#include "textnorm/src/itn/de/Measure.h"
+#include "textnorm/src/itn/de/Money.h"
+#include "textnorm/src/itn/de/Ordinal.h"
+#include "textnorm/src/itn/de/Telephone.h"
+#include "textnorm/src/itn/de/Time.h"
+#include "textnorm/src/itn/de/Whitelist.h"
 #include "textnorm/src/itn/en/Cardinal.h"
 #include "textnorm/src/itn/en/Date.h"
 #include "textnorm/src/itn/en/Decimal.h"
@@ -61,6 +72,20 @@ const RuleSet& installed_rules() {
     r.itn_en.cardinal = &itn_en_cardinal_tag;
     r.itn_en.cardinal_parse = &itn_en_cardinal_parse;
     r.itn_en.cardinal_sequence_parse = &itn_en_cardinal_parse_paired;
+    // German spoken-to-written.
+    r.itn_de.whitelist = &itn_de_whitelist_tag;
+    r.itn_de.time = &itn_de_time_tag;
+    r.itn_de.date = &itn_de_date_tag;
+    r.itn_de.money = &itn_de_money_tag;
+    r.itn_de.measure = &itn_de_measure_tag;
+    r.itn_de.electronic = &itn_de_electronic_tag;
+    r.itn_de.ordinal = &itn_de_ordinal_tag;
+    r.itn_de.fraction = &itn_de_fraction_tag;
+    r.itn_de.decimal = &itn_de_decimal_tag;
+    r.itn_de.cardinal = &itn_de_cardinal_tag;
+    r.itn_de.telephone = &itn_de_telephone_tag;
+    r.itn_de.cardinal_parse = &itn_de_cardinal_parse;
+    r.itn_de.number_words_split = &itn_de_split_compounds;
     // Japanese spoken-to-written passes.
     r.itn_ja.fraction = &itn_ja_fraction_tag;
     r.itn_ja.decimal = &itn_ja_decimal_tag;

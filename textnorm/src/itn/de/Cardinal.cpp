@@ -1,0 +1,331 @@
+#include "textnorm/src/itn/de/Cardinal.h"
+
+#include "textnorm/src/itn/de/DeText.h"
+#include "textnorm/src/lib/Text.h"
+#include "textnorm/src/lib/WordTables.h"
+
+namespace txnorm {
+namespace {
+
+using de::Int128;
+
+enum class PieceKind { number, scale, und };
+
+struct Piece {
+  PieceKind kind;
+  Int128 value;
+};
+
+struct Morpheme {
+  std::string_view text;
+  Piece piece;
+};
+
+constexpr Int128 kMillion = 1000000;
+
+// The parts a written-together number is cut into, in the order they are
+// tried: a teen or ten before the unit it begins with, "einer" and "eine"
+// before "eins" and "ein", "zehn" late so that "dreizehn" is taken whole.
+constexpr Morpheme kMorphemes[] = {
+    {"trillionen", {PieceKind::scale, kMillion * kMillion * kMillion}},
+    {"trillion", {PieceKind::scale, kMillion * kMillion * kMillion}},
+    {"billiarden", {PieceKind::scale, kMillion * kMillion * 1000}},
+    {"billiarde", {PieceKind::scale, kMillion * kMillion * 1000}},
+    {"billionen", {PieceKind::scale, kMillion * kMillion}},
+    {"billion", {PieceKind::scale, kMillion * kMillion}},
+    {"milliarden", {PieceKind::scale, kMillion * 1000}},
+    {"milliarde", {PieceKind::scale, kMillion * 1000}},
+    {"millionen", {PieceKind::scale, kMillion}},
+    {"million", {PieceKind::scale, kMillion}},
+    {"tausend", {PieceKind::scale, 1000}},
+    {"hundert", {PieceKind::scale, 100}},
+    {"und", {PieceKind::und, 0}},
+    {"neunzehn", {PieceKind::number, 19}},
+    {"achtzehn", {PieceKind::number, 18}},
+    {"siebzehn", {PieceKind::number, 17}},
+    {"sechzehn", {PieceKind::number, 16}},
+    {"fünfzehn", {PieceKind::number, 15}},
+    {"vierzehn", {PieceKind::number, 14}},
+    {"dreizehn", {PieceKind::number, 13}},
+    {"zwölf", {PieceKind::number, 12}},
+    {"elf", {PieceKind::number, 11}},
+    {"neunzig", {PieceKind::number, 90}},
+    {"achtzig", {PieceKind::number, 80}},
+    {"siebzig", {PieceKind::number, 70}},
+    {"sechzig", {PieceKind::number, 60}},
+    {"fünfzig", {PieceKind::number, 50}},
+    {"vierzig", {PieceKind::number, 40}},
+    {"dreißig", {PieceKind::number, 30}},
+    {"dreissig", {PieceKind::number, 30}},
+    {"zwanzig", {PieceKind::number, 20}},
+    {"sieben", {PieceKind::number, 7}},
+    {"einer", {PieceKind::number, 1}},
+    {"eine", {PieceKind::number, 1}},
+    {"eins", {PieceKind::number, 1}},
+    {"ein", {PieceKind::number, 1}},
+    {"neun", {PieceKind::number, 9}},
+    {"acht", {PieceKind::number, 8}},
+    {"fünf", {PieceKind::number, 5}},
+    {"vier", {PieceKind::number, 4}},
+    {"drei", {PieceKind::number, 3}},
+    {"zwei", {PieceKind::number, 2}},
+    {"sechs", {PieceKind::number, 6}},
+    {"zehn", {PieceKind::number, 10}},
+    {"null", {PieceKind::number, 0}},
+};
+
+// Words of the text, cut at Unicode white space and at hyphens.
+std::vector<std::string_view> hyphenated_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t start = std::string_view::npos;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    char32_t c = next_code_point(text, next);
+    if (c == U'-' || is_white_space(c)) {
+      if (start != std::string_view::npos) words.push_back(text.substr(start, pos - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = pos;
+    }
+    pos = next;
+  }
+  if (start != std::string_view::npos) words.push_back(text.substr(start));
+  return words;
+}
+
+// A whole word that the splitter passes on unchanged, with its meaning for the
+// parser ("minus" passes but is no number word).
+enum class WholeWord { piece, minus, other };
+
+WholeWord whole_word(std::string_view word, Piece& piece) {
+  if (auto it = ITN_DE_UNITS().find(word); it != ITN_DE_UNITS().end()) {
+    piece = {PieceKind::number, static_cast<Int128>(it->second)};
+    return WholeWord::piece;
+  }
+  if (auto it = ITN_DE_TENS().find(word); it != ITN_DE_TENS().end()) {
+    piece = {PieceKind::number, static_cast<Int128>(it->second)};
+    return WholeWord::piece;
+  }
+  if (auto it = ITN_DE_SCALES().find(word); it != ITN_DE_SCALES().end()) {
+    piece = {PieceKind::scale, static_cast<Int128>(it->second)};
+    return WholeWord::piece;
+  }
+  if (word == "und") {
+    piece = {PieceKind::und, 0};
+    return WholeWord::piece;
+  }
+  if (word == "minus") return WholeWord::minus;
+  return WholeWord::other;
+}
+
+// Cuts a written-together number from the left into morphemes, calling
+// `emit(text, piece)` for each; false (after some calls) when the word cannot
+// be cut whole.
+template <typename Emit>
+bool cut_word(std::string_view word, Emit&& emit) {
+  std::string_view rest = word;
+  while (!rest.empty()) {
+    if (rest.size() < 3) return false;
+    const Morpheme* found = nullptr;
+    for (const Morpheme& m : kMorphemes) {
+      if (rest.starts_with(m.text)) {
+        found = &m;
+        break;
+      }
+    }
+    if (!found) return false;
+    emit(found->text, found->piece);
+    rest.remove_prefix(found->text.size());
+  }
+  return true;
+}
+
+// Running value of a number phrase, fed piece by piece.
+class Accumulator {
+ public:
+  // False when a product or sum leaves the 128-bit range.
+  bool add(const Piece& piece) {
+    switch (piece.kind) {
+      case PieceKind::number:
+        return !__builtin_add_overflow(current_, piece.value, &current_);
+      case PieceKind::scale:
+        if (piece.value == 100) {
+          if (current_ == 0) {
+            current_ = 100;
+            return true;
+          }
+          return !__builtin_mul_overflow(current_, Int128{100}, &current_);
+        }
+        if (piece.value == 1000) {
+          Int128 group;
+          if (__builtin_mul_overflow(current_ == 0 ? Int128{1} : current_, Int128{1000}, &group)) return false;
+          if (__builtin_add_overflow(thousands_, group, &thousands_)) return false;
+          current_ = 0;
+          return true;
+        }
+        {
+          Int128 pending;
+          if (__builtin_add_overflow(current_, thousands_, &pending)) return false;
+          Int128 group;
+          if (__builtin_mul_overflow(pending == 0 ? Int128{1} : pending, piece.value, &group)) return false;
+          if (__builtin_add_overflow(total_, group, &total_)) return false;
+          thousands_ = 0;
+          current_ = 0;
+          return true;
+        }
+      case PieceKind::und:
+        return true;
+    }
+    return false;
+  }
+
+  std::optional<Int128> value() const {
+    Int128 sum;
+    if (__builtin_add_overflow(total_, thousands_, &sum)) return std::nullopt;
+    if (__builtin_add_overflow(sum, current_, &sum)) return std::nullopt;
+    return sum;
+  }
+
+ private:
+  Int128 total_ = 0;
+  Int128 thousands_ = 0;
+  Int128 current_ = 0;
+};
+
+}  // namespace
+
+const std::vector<std::string>& ITN_DE_KEPT_DIGIT_WORDS() { return itn_de_digit_words(); }
+
+std::string itn_de_split_compounds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::string_view word : hyphenated_words(text)) {
+    if (!out.empty()) out.push_back(' ');
+    Piece piece;
+    if (whole_word(word, piece) != WholeWord::other) {
+      out += word;
+      continue;
+    }
+    std::string cut;
+    bool whole = cut_word(word, [&](std::string_view part, const Piece&) {
+      if (!cut.empty()) cut.push_back(' ');
+      cut += part;
+    });
+    out += whole ? cut : std::string(word);
+  }
+  return out;
+}
+
+std::optional<__int128> itn_de_cardinal_parse(std::string_view text) {
+  // Streams the pieces of the split text. " und " between two pieces is
+  // dropped; an "und" at either end or next to another "und" is kept by that
+  // rule and, being no number word, fails the phrase.
+  Accumulator acc;
+  std::size_t count = 0;  // pieces other than "und"
+  Piece first{PieceKind::und, 0};
+  bool after_und = false;
+  bool ok = true;
+  auto feed = [&](const Piece& piece) {
+    if (!ok) return;
+    if (piece.kind == PieceKind::und) {
+      if (count == 0 || after_und) ok = false;
+      after_und = true;
+      return;
+    }
+    after_und = false;
+    if (++count == 1) first = piece;
+    if (!acc.add(piece)) ok = false;
+  };
+  for (std::string_view word : hyphenated_words(text)) {
+    Piece piece;
+    switch (whole_word(word, piece)) {
+      case WholeWord::piece:
+        feed(piece);
+        break;
+      case WholeWord::minus:
+        return std::nullopt;
+      case WholeWord::other:
+        if (!cut_word(word, [&](std::string_view, const Piece& p) { feed(p); })) return std::nullopt;
+        break;
+    }
+    if (!ok) return std::nullopt;
+  }
+  if (after_und || count == 0) return std::nullopt;
+  if (count == 1) {
+    // A lone scale word is no number; a lone "null" gives nothing either.
+    if (first.kind != PieceKind::number || first.value == 0) return std::nullopt;
+    return first.value;
+  }
+  auto value = acc.value();
+  if (!value || *value == 0) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> itn_de_cardinal_tag(std::string_view span) {
+  de::LoweredSpan lowered(span);
+  std::string_view t = lowered.text();
+  if (t.empty()) return std::nullopt;
+  for (const std::string& kept : ITN_DE_KEPT_DIGIT_WORDS()) {
+    if (t == kept) return std::string(t);
+  }
+  if (de::contains(t, " ")) {
+    static constexpr std::string_view kMarkerWords[] = {
+        "hundert", "tausend", "million", "millionen", "milliarde", "milliarden", "billion",
+        "billionen", "billiarde", "billiarden", "trillion", "trillionen", "und", "minus"};
+    static constexpr std::string_view kMarkerParts[] = {"hundert", "tausend", "million", "milliard",
+                                                        "billion", "billiard", "trillion", "und"};
+    bool marked = false;
+    for (std::string_view word : split_white_space(t)) {
+      for (std::string_view m : kMarkerWords) marked = marked || word == m;
+      if (word.size() >= 10) {
+        for (std::string_view m : kMarkerParts) marked = marked || de::contains(word, m);
+      }
+      if (marked) break;
+    }
+    if (!marked) return std::nullopt;
+  }
+  bool negative = false;
+  if (t.size() > 5 && t.starts_with("minus ")) {
+    negative = true;
+    t.remove_prefix(6);
+  }
+  auto value = itn_de_cardinal_parse(t);
+  if (!value) return std::nullopt;
+  return de::to_decimal(negative ? -*value : *value);
+}
+
+namespace de {
+
+bool has_large_scale_group(std::string_view text) {
+  bool found = false;
+  auto check = [&](const Piece& piece) {
+    found = found || (piece.kind == PieceKind::scale && piece.value >= kMillion);
+  };
+  for (std::string_view word : hyphenated_words(text)) {
+    Piece piece;
+    if (whole_word(word, piece) == WholeWord::piece) {
+      check(piece);
+    } else {
+      // A word that cannot be cut whole is passed on uncut: only whole cuts count.
+      bool large = false;
+      bool whole = cut_word(word, [&](std::string_view, const Piece& p) {
+        large = large || (p.kind == PieceKind::scale && p.value >= kMillion);
+      });
+      found = found || (whole && large);
+    }
+  }
+  return found;
+}
+
+std::optional<__int128> amount_value(std::string_view text) {
+  if (auto value = itn_de_cardinal_parse(text)) return value;
+  std::string_view word = trim(text);
+  if (word == "hundert") return 100;
+  if (word == "tausend") return 1000;
+  return std::nullopt;
+}
+
+}  // namespace de
+
+}  // namespace txnorm

@@ -1,0 +1,133 @@
+#include "textnorm/src/itn/de/Date.h"
+
+#include <string>
+
+#include "textnorm/src/itn/de/Cardinal.h"
+#include "textnorm/src/itn/de/DeText.h"
+#include "textnorm/src/lib/RuleHelpers.h"
+#include "textnorm/src/lib/Text.h"
+
+namespace txnorm {
+
+const GermanMonth ITN_DE_MONTHS[12] = {
+    {"januar", "Jan."}, {"februar", "Feb."},  {"märz", "Mär."},      {"april", "Apr."},
+    {"mai", "Mai"},     {"juni", "Jun."},     {"juli", "Jul."},      {"august", "Aug."},
+    {"september", "Sep."}, {"oktober", "Okt."}, {"november", "Nov."}, {"dezember", "Dez."},
+};
+
+namespace {
+
+using de::Int128;
+
+std::optional<std::string> day_of_month(std::string_view day_text) {
+  auto day = itn_de_ordinal_word_value(day_text);
+  if (!day || *day < 1 || *day > 31) return std::nullopt;
+  return de::to_decimal(*day);
+}
+
+std::optional<std::string> day_month_year(std::string_view t) {
+  for (const GermanMonth& month : ITN_DE_MONTHS) {
+    std::size_t at = t.find(month.name);
+    if (at == std::string_view::npos) continue;
+    auto day = day_of_month(trim(t.substr(0, at)));
+    std::string_view year_text = trim(t.substr(at + month.name.size()));
+    if (!day || year_text.empty()) return std::nullopt;
+    auto year = itn_de_year_value(year_text);
+    if (!year) return std::nullopt;
+    return *day + ". " + std::string(month.written) + " " + std::to_string(*year);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> day_month(std::string_view t) {
+  for (const GermanMonth& month : ITN_DE_MONTHS) {
+    if (!t.ends_with(month.name)) continue;
+    auto day = day_of_month(trim(de::drop_suffix(t, month.name)));
+    if (!day) return std::nullopt;
+    return *day + ". " + std::string(month.written);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> month_year(std::string_view t) {
+  for (const GermanMonth& month : ITN_DE_MONTHS) {
+    if (!t.starts_with(month.name)) continue;
+    std::string_view rest = trim(t.substr(month.name.size()));
+    if (rest.empty()) continue;
+    if (!de::contains(t, " ")) return std::nullopt;
+    auto year = itn_de_year_value(rest);
+    if (!year) return std::nullopt;
+    return std::string(month.written) + " " + std::to_string(*year);
+  }
+  return std::nullopt;
+}
+
+// The decade form either answers or ends the search (no year reading after it).
+struct DecadeResult {
+  bool matched = false;
+  std::optional<std::string> text;
+};
+
+DecadeResult decade(std::string_view t, const de::LoweredSpan& span) {
+  static constexpr std::string_view kDecades[] = {"achtziger", "siebziger", "sechziger", "fünfziger",
+                                                  "vierziger", "dreißiger", "zwanziger", "neunziger"};
+  if (!(t.ends_with("iger") || t.ends_with("er")) || t.size() <= 8) return {};
+  for (std::string_view word : kDecades) {
+    if (!t.ends_with(word)) continue;
+    std::string_view before = trim(de::drop_suffix(t, word));
+    if (before.empty()) return {true, std::nullopt};
+    auto value = itn_de_cardinal_parse(before);
+    if (!value) return {true, std::nullopt};
+    return {true, de::to_decimal(*value) + " " + span.original(t.substr(t.size() - word.size()))};
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<__int128> itn_de_ordinal_word_value(std::string_view word) {
+  static constexpr std::string_view kEndings4[] = {"ster", "sten", "stem", "stes"};
+  static constexpr std::string_view kEndings3[] = {"ste", "ter", "ten", "tem", "tes"};
+  static constexpr std::string_view kEndings2[] = {"te"};
+  static constexpr std::pair<std::string_view, std::string_view> kStems[] = {
+      {"er", "eins"},   {"ers", "eins"},   {"ach", "acht"},   {"elf", "elf"},
+      {"zwei", "zwei"}, {"drit", "drei"},  {"vier", "vier"},  {"sieb", "sieben"},
+      {"neun", "neun"}, {"zehn", "zehn"},  {"fünf", "fünf"},  {"sechs", "sechs"},
+      {"zwölf", "zwölf"}};
+  if (word.size() < 2) return std::nullopt;
+  std::string_view stem;
+  bool cut = false;
+  auto try_group = [&](auto& group) {
+    for (std::string_view ending : group) {
+      if (!cut && word.ends_with(ending)) {
+        stem = de::drop_suffix(word, ending);
+        cut = true;
+      }
+    }
+  };
+  try_group(kEndings4);
+  if (!cut) try_group(kEndings3);
+  if (!cut) try_group(kEndings2);
+  if (!cut) return std::nullopt;
+  for (const auto& [from, to] : kStems) {
+    if (stem == from) return itn_de_cardinal_parse(to);
+  }
+  // The endings leave "sech" for sechste, sechsten, ... and "dritt" for dritte;
+  // both are read as the ordinals they are.
+  if (stem == "sech") return 6;
+  if (stem == "dritt") return 3;
+  return itn_de_cardinal_parse(stem);
+}
+
+std::optional<std::string> itn_de_date_tag(std::string_view span) {
+  de::LoweredSpan lowered(span);
+  std::string_view t = lowered.text();
+  if (auto date = day_month_year(t)) return date;
+  if (auto date = day_month(t)) return date;
+  if (auto date = month_year(t)) return date;
+  if (DecadeResult d = decade(t, lowered); d.matched) return d.text;
+  if (auto year = itn_de_year_value(t)) return std::to_string(*year);
+  return std::nullopt;
+}
+
+}  // namespace txnorm

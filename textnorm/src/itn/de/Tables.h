@@ -1,0 +1,44 @@
+// The German spoken-to-written word tables: abbreviations, number words,
+// tens, scale words and punctuation names. Keys are lower case UTF-8 and are
+// compared byte for byte (no folding of umlauts or ß).
+// Thread-safe: each table is built once on first use (a function-local static,
+// so concurrent first callers wait for the one build) and only read afterwards.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace txnorm {
+
+// Hash and equality that let the tables be searched with a string_view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+template <typename Value>
+using WordMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
+using SpokenWrittenPairs = std::vector<std::pair<std::string, std::string>>;
+
+// Eleven (spoken, written) abbreviation pairs in lookup order ("zum beispiel" -> "z.B.").
+const SpokenWrittenPairs& abbreviation_table();
+
+// Scale words to their values, "hundert" 100 up to "trillionen" 10^18; 12 entries.
+const WordMap<unsigned __int128>& DE_ITN_SCALE_WORDS();
+
+// "null" to "neunzehn", with the four forms of one; 23 entries.
+const WordMap<std::uint64_t>& DE_ITN_NUMBER_WORDS();
+
+// "zwanzig" to "neunzig", with both spellings of thirty; 9 entries.
+const WordMap<std::uint64_t>& DE_ITN_TENS_WORDS();
+
+// Nine (spoken name, mark) pairs in lookup order ("fragezeichen" -> "?").
+const SpokenWrittenPairs& DE_ITN_PUNCTUATION();
+
+}  // namespace txnorm
