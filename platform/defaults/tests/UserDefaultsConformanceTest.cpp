@@ -10,6 +10,8 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace zorel::platform {
@@ -201,19 +203,26 @@ TEST(JsonFileUserDefaults, CorruptFileIsKeptAsideAndStoreStartsEmpty) {
 }
 
 TEST(JsonFileUserDefaults, FailedSaveKeepsOldFileAndReportsError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores the folder permissions this test relies on";
   TempFolder folder;
   JsonFileUserDefaults d(folder.path, "zorel");
   d.set("a", 1);
-  std::filesystem::permissions(folder.path, std::filesystem::perms::owner_read |
-                                                std::filesystem::perms::owner_exec);
-  d.set("a", 2);
+  // A file-size limit makes the next write fail (for root too); the signal it
+  // raises is ignored so the write reports EFBIG instead.
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  d.set("a", std::string(200, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
   EXPECT_TRUE(d.lastPersistenceError().has_value());
-  EXPECT_EQ(d.integerValue("a"), 2);  // kept in memory for this run
-  std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
+  EXPECT_EQ(d.stringValue("a"), std::string(200, 'x'));  // kept in memory for this run
   JsonFileUserDefaults again(folder.path, "zorel");
   EXPECT_EQ(again.integerValue("a"), 1);
-  d.set("a", 3);
+  d.set("b", 2);
   EXPECT_FALSE(d.lastPersistenceError().has_value());
 }
 
