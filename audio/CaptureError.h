@@ -1,5 +1,6 @@
 #pragma once
-// The capture engine's errors with their user-readable descriptions.
+// The capture engine's errors with their user-readable descriptions. The
+// engine host throws them too. Immutable value type, thread-safe to share.
 #include <cstdint>
 #include <stdexcept>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // Whether the user is still speaking, as the capture engine and the file
 // recorder report it to the recording service and the hotkey logic.
+// Thread-compatible value type.
 #include <cstdint>
 #include <optional>
 
