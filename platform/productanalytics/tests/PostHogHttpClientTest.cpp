@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
 
 using namespace zorel::platform;
 
@@ -156,4 +159,45 @@ TEST(InstallationId, CreatedOnceThenReusedAndRepairedWhenDamaged) {
     EXPECT_NE(repaired, first);
     EXPECT_EQ(loadOrCreateInstallationId(file), repaired);
     std::filesystem::remove_all(dir);
+}
+
+// Captures from several threads at once, sent by workers of their own:
+// every event arrives exactly once.
+TEST(PostHogHttpClient, ConcurrentCapturesAllArriveOnce) {
+    testkit::LoopbackServer server;
+    std::mutex workersMutex;
+    std::vector<std::thread> workers;
+    BackgroundRunner threadRunner = [&](std::function<void()> job) {
+        std::lock_guard lock(workersMutex);
+        workers.emplace_back(std::move(job));
+    };
+    {
+        PostHogHttpClient client(std::make_shared<CurlHttpTransport>(), threadRunner, "id");
+        client.setup(configFor(server));
+        std::vector<std::thread> producers;
+        for (int t = 0; t < 4; ++t) {
+            producers.emplace_back([&client, t] {
+                for (int i = 0; i < 25; ++i) client.capture("e", {{"n", t * 100 + i}}, {});
+            });
+        }
+        for (auto& p : producers) p.join();
+        for (;;) {
+            std::vector<std::thread> batch;
+            {
+                std::lock_guard lock(workersMutex);
+                batch.swap(workers);
+            }
+            if (batch.empty()) break;
+            for (auto& w : batch) w.join();
+        }
+    }
+    std::multiset<int> seen;
+    for (const auto& r : server.requests()) {
+        const auto body = nlohmann::json::parse(r.body);
+        for (const auto& e : body["batch"]) seen.insert(e["properties"]["n"].get<int>());
+    }
+    ASSERT_EQ(seen.size(), 100u);
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 25; ++i) EXPECT_EQ(seen.count(t * 100 + i), 1u);
+    }
 }
