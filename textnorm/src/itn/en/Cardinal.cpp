@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
+
 #include "textnorm/src/itn/en/EnText.h"
 #include "textnorm/src/itn/en/Tables.h"
 #include "textnorm/src/lib/Text.h"
@@ -47,34 +49,38 @@ struct WordInfo {
   Int128 value = 0;  // units and tens: their value; scales: their size
 };
 
-// A short FNV-1a: the words are at most eleven bytes.
-struct ShortWordHash {
-  std::size_t operator()(std::string_view w) const {
-    std::size_t h = 1469598103934665603ull;
-    for (char c : w) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h;
-  }
-};
-
+// The words are at most eleven bytes: they are bucketed by length, and a
+// lookup compares the few words of one bucket.
 const WordInfo* word_info(std::string_view w) {
-  static const std::unordered_map<std::string_view, WordInfo, ShortWordHash> table = [] {
-    std::unordered_map<std::string_view, WordInfo, ShortWordHash> out;
-    for (const auto& [word, value] : ITN_EN_UNITS()) out[word] = {WordInfo::unit, false, value};
-    for (const auto& [word, value] : ITN_EN_TENS()) out[word] = {WordInfo::tens, false, value};
+  struct Entry {
+    std::string_view word;
+    WordInfo info;
+  };
+  using Buckets = std::array<std::vector<Entry>, 12>;
+  static const Buckets buckets = [] {
+    std::unordered_map<std::string_view, WordInfo> all;
+    for (const auto& [word, value] : ITN_EN_UNITS()) all[word] = {WordInfo::unit, false, value};
+    for (const auto& [word, value] : ITN_EN_TENS()) all[word] = {WordInfo::tens, false, value};
     for (const auto& [word, value] : ITN_EN_SCALES()) {
-      out[word] = {word == "hundred" ? WordInfo::hundred : WordInfo::scale, false, value};
+      all[word] = {word == "hundred" ? WordInfo::hundred : WordInfo::scale, false, value};
     }
     for (std::string_view word : {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight",
                                   "nine", "o", "oh"}) {
-      out[word].digit = true;
+      all[word].digit = true;
     }
-    out["a"] = {};
-    out["and"] = {};
+    all["a"] = {};
+    all["and"] = {};
+    Buckets out;
+    for (const auto& [word, info] : all) out[word.size()].push_back({word, info});
     return out;
   }();
-  if (w.empty() || w.size() > 11) return nullptr;
-  auto it = table.find(w);
-  return it == table.end() ? nullptr : &it->second;
+  if (w.empty() || w.size() >= buckets.size()) return nullptr;
+  for (const Entry& entry : buckets[w.size()]) {
+    std::size_t i = 0;
+    while (i < w.size() && entry.word[i] == w[i]) ++i;
+    if (i == w.size()) return &entry.info;
+  }
+  return nullptr;
 }
 
 
@@ -118,7 +124,7 @@ const std::unordered_map<std::string_view, __int128>& ITN_EN_SCALES() {
 }
 
 std::vector<std::string_view> itn_en_number_words(std::string_view lowered) {
-  std::vector<std::string_view> words = split_white_space(lowered);
+  std::vector<std::string_view> words = en::split_words(lowered);
   std::erase_if(words, [](std::string_view w) { return w == "a" || w == "and"; });
   return words;
 }
@@ -142,6 +148,23 @@ bool itn_en_starts_with_number_word(std::string_view ascii_text, std::initialize
     if (first.view() == w) return true;
   }
   return itn_en_is_number_word(first.view());
+}
+
+bool itn_en_all_number_words(std::string_view ascii_text, std::initializer_list<std::string_view> also,
+                             bool except_last) {
+  const char* last_end = nullptr;
+  if (except_last) {
+    std::string_view last = en::last_ascii_word(ascii_text);
+    last_end = last.data() + last.size();
+  }
+  return en::for_each_ascii_word(ascii_text, [&](std::string_view raw, std::string_view w) {
+    if (except_last && raw.data() + raw.size() == last_end) return true;
+    if (itn_en_is_number_word(w)) return true;
+    for (std::string_view a : also) {
+      if (w == a) return true;
+    }
+    return false;
+  });
 }
 
 bool itn_en_and_joins_numbers(const std::vector<std::string_view>& words) {
@@ -345,7 +368,29 @@ std::optional<__int128> itn_en_cardinal_parse_paired(std::string_view text) {
 
 std::optional<std::string> itn_en_cardinal_tag(std::string_view span, NumberParser parser) {
   if (!parser) return std::nullopt;
-  std::string_view trimmed = trim(span);
+  std::string_view trimmed = en::trim(span);
+  if (en::is_ascii(trimmed)) {
+    // The same steps on the span itself: ASCII lower-casing is letter by letter.
+    if (ascii_iequals(trimmed, "zero")) return std::string(trimmed);
+    if (ascii_iequals(trimmed, "twelve") && trimmed[0] >= 'A' && trimmed[0] <= 'Z') return std::string(trimmed);
+    bool negative = false;
+    std::string_view rest = trimmed;
+    if (en::ascii_istarts_with(rest, "minus ")) {
+      negative = true;
+      rest.remove_prefix(6);
+    } else if (en::ascii_istarts_with(rest, "negative ")) {
+      negative = true;
+      rest.remove_prefix(9);
+    }
+    if (!itn_en_starts_with_number_word(rest)) return std::nullopt;
+    std::optional<Int128> value = parser(rest);
+    if (!value) return std::nullopt;
+    if (en::LowerAscii lowered(rest); lowered.contains("and") && !itn_en_and_joins_numbers(en::split_words(lowered.view()))) {
+      return std::nullopt;
+    }
+    std::string digits = en::to_decimal(*value);
+    return negative ? "-" + digits : digits;
+  }
   std::string lowered = lower_full(trimmed);
   if (lowered == "zero") return std::string(trimmed);
   if (lowered == "twelve" && trimmed.find(' ') == std::string_view::npos) {
@@ -365,7 +410,7 @@ std::optional<std::string> itn_en_cardinal_tag(std::string_view span, NumberPars
   }
   // The parsers drop every "and"; a span must not lose a conjunction that
   // stands between two numbers or at its edge ("three and four", "and twelve").
-  if (!itn_en_and_joins_numbers(split_white_space(rest))) return std::nullopt;
+  if (!itn_en_and_joins_numbers(en::split_words(rest))) return std::nullopt;
   std::optional<Int128> value = parser(rest);
   if (!value) return std::nullopt;
   std::string digits = en::to_decimal(*value);

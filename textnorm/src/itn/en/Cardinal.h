@@ -42,6 +42,11 @@ bool itn_en_is_number_word(std::string_view lowered_word);
 // taggers whose answers begin with a number use it to turn other spans away.
 bool itn_en_starts_with_number_word(std::string_view ascii_text, std::initializer_list<std::string_view> also = {});
 
+// True when every word of pure-ASCII text is a number word or one of `also`;
+// with `except_last`, the last word is not looked at.
+bool itn_en_all_number_words(std::string_view ascii_text, std::initializer_list<std::string_view> also = {},
+                             bool except_last = false);
+
 // '0' for "zero", "o" and "oh", '1' to '9' for "one" to "nine"; else nothing.
 std::optional<char> itn_en_digit_word_value(std::string_view word);
 

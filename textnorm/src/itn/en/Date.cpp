@@ -76,7 +76,7 @@ std::optional<int> value_of(std::string_view word, const List& list) {
 // The month as the span writes it: its first word equal to the month word
 // once lower-cased, else the lower-case word.
 std::string written_month(std::string_view trimmed_span, std::string_view month) {
-  for (std::string_view w : split_white_space(trimmed_span)) {
+  for (std::string_view w : en::split_words(trimmed_span)) {
     if (lower_full(w) == month) return std::string(w);
   }
   return std::string(month);
@@ -110,7 +110,7 @@ std::optional<std::string> era_form(std::string_view text) {
   for (const Era& era : kEras) {
     if (!text.ends_with(era.ending)) continue;
     std::string_view before = text.substr(0, text.size() - era.ending.size());
-    std::vector<std::string_view> words = split_white_space(before);
+    std::vector<std::string_view> words = en::split_words(before);
     std::optional<Int128> number;
     // "nineteen eighty four" is read as the pair 19 and 84; a tens word with
     // one unit word after it ("forty four") is one number, not 40 and 4.
@@ -134,7 +134,7 @@ std::optional<std::string> era_form(std::string_view text) {
 std::optional<std::string> decade_form(std::string_view text) {
   for (const WordValue& decade : kDecades) {
     if (!text.ends_with(decade.word)) continue;
-    std::string_view prefix = trim(text.substr(0, text.size() - decade.word.size()));
+    std::string_view prefix = en::trim(text.substr(0, text.size() - decade.word.size()));
     std::string decade_digits = std::to_string(decade.value);
     if (prefix.empty()) return decade_digits + "s";
     if (auto century = value_of(prefix, kDecadePrefixes)) return std::to_string(*century) + decade_digits + "s";
@@ -151,7 +151,7 @@ std::optional<std::string> day_of_month_form(std::string_view text,
   if (of == std::string_view::npos) return std::nullopt;
   auto day = ordinal_day(rest.substr(0, of));
   if (!day) return std::nullopt;
-  std::vector<std::string_view> words = split_white_space(rest.substr(of + 4));
+  std::vector<std::string_view> words = en::split_words(rest.substr(of + 4));
   if (words.empty() || !itn_en_date_is_month(words[0])) return std::nullopt;
   std::string month = written_month(trimmed_span, words[0]);
   if (words.size() == 1) return *day + " " + month;
@@ -163,7 +163,7 @@ std::optional<std::string> day_of_month_form(std::string_view text,
 std::optional<std::string> month_forms(const std::vector<std::string_view>& words,
                                        std::string_view trimmed_span) {
   if (words.size() < 2 || !itn_en_date_is_month(words[0])) return std::nullopt;
-  const std::vector<std::string_view> spoken_words = split_white_space(trimmed_span);
+  const std::vector<std::string_view> spoken_words = en::split_words(trimmed_span);
   const std::string month = spoken_words.empty() ? std::string(words[0]) : std::string(spoken_words[0]);
 
   // Month and year: "june nineteen eighty four".
@@ -211,15 +211,20 @@ bool could_be_date(std::string_view ascii_span) {
       "the",    "first",    "second",  "third",    "fourth",    "two",      "one",      "eleven",
       "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen",
       "twenty"};
-  en::LowerWord first(en::first_ascii_word(ascii_span));
-  if (one_of(first.view(), kFirstWords) || itn_en_date_is_month(first.view())) return true;
   for (const Era& era : kEras) {
     if (en::ascii_iends_with(ascii_span, era.ending)) return true;
   }
   for (const WordValue& decade : kDecades) {
     if (en::ascii_iends_with(ascii_span, decade.word)) return true;
   }
-  return false;
+  en::LowerWord first(en::first_ascii_word(ascii_span));
+  if (first.view() == "the" || itn_en_date_is_month(first.view())) return true;
+  if (!one_of(first.view(), kFirstWords)) return false;
+  // A quarter, or a bare year: number words only.
+  if (first.view() == "first" || first.view() == "second" || first.view() == "third" || first.view() == "fourth") {
+    return en::LowerAscii(ascii_span).contains(" quarter of ");
+  }
+  return itn_en_all_number_words(ascii_span);
 }
 
 }  // namespace
@@ -227,14 +232,14 @@ bool could_be_date(std::string_view ascii_span) {
 bool itn_en_date_is_month(std::string_view lowered_word) { return one_of(lowered_word, kMonths); }
 
 std::optional<__int128> itn_en_date_year_parse(std::string_view text) {
-  std::vector<std::string_view> words = split_white_space(text);
+  std::vector<std::string_view> words = en::split_words(text);
   if (words.empty()) return std::nullopt;
 
   auto thousands = [&](Int128 base, bool drop_and) -> std::optional<Int128> {
-    std::string_view rest = trim(text.substr(12));
+    std::string_view rest = en::trim(text.substr(12));
     if (drop_and) {
       while (rest.starts_with("and ")) rest.remove_prefix(4);
-      rest = trim(rest);
+      rest = en::trim(rest);
     }
     if (rest.empty()) return base;
     auto value = itn_en_cardinal_parse(rest);
@@ -272,9 +277,9 @@ std::optional<__int128> itn_en_date_year_parse(std::string_view text) {
 
 std::optional<std::string> itn_en_date_tag(std::string_view span) {
   if (en::is_ascii(span) && !could_be_date(span)) return std::nullopt;
-  const std::string_view trimmed = trim(span);
+  const std::string_view trimmed = en::trim(span);
   const std::string text = lower_full(trimmed);
-  const std::vector<std::string_view> words = split_white_space(text);
+  const std::vector<std::string_view> words = en::split_words(text);
 
   if (auto r = quarter_form(text)) return r;
   if (auto r = era_form(text)) return r;

@@ -35,7 +35,7 @@ std::optional<std::string> itn_en_decimal_convert(std::string_view text) {
 
   // Each fraction word on its own: "twenty five" gives "205", not "25".
   std::string digits;
-  for (std::string_view word : split_white_space(fraction_text)) {
+  for (std::string_view word : en::split_words(fraction_text)) {
     if (auto digit = itn_en_digit_word_value(word)) {
       digits.push_back(*digit);
     } else if (auto value = itn_en_cardinal_parse(word)) {
@@ -49,8 +49,8 @@ std::optional<std::string> itn_en_decimal_convert(std::string_view text) {
 }
 
 std::optional<std::string> itn_en_decimal_tag(std::string_view span) {
-  std::string_view trimmed = trim(span);
-  if (en::is_ascii(trimmed) && !itn_en_starts_with_number_word(trimmed, {"point", "minus", "negative"})) {
+  std::string_view trimmed = en::trim(span);
+  if (en::is_ascii(trimmed) && !itn_en_all_number_words(trimmed, {"point", "minus", "negative"})) {
     return std::nullopt;
   }
   if (en::is_ascii(trimmed) && !en::LowerAscii(trimmed).contains("point") && !en::ascii_iends_with(trimmed, "thousand") &&
@@ -72,7 +72,7 @@ std::optional<std::string> itn_en_decimal_tag(std::string_view span) {
     scale = "thousand";
   }
   if (!scale.empty()) {
-    std::string_view number_text = trim(std::string_view(text).substr(0, text.size() - scale.size()));
+    std::string_view number_text = en::trim(std::string_view(text).substr(0, text.size() - scale.size()));
     std::string_view spoken_scale = en::last_chars(trimmed, scale.size());
     std::optional<std::string> number;
     if (en::contains(number_text, " point ") || number_text.starts_with("point ")) {

@@ -72,7 +72,7 @@ char ascii_to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(
 // are not one name ("my email is john"): nothing, so that a shorter span
 // holding only the name is taken instead.
 std::optional<std::string> email_name(std::string_view spoken) {
-  std::vector<std::string_view> words = split_white_space(spoken);
+  std::vector<std::string_view> words = en::split_words(spoken);
   bool last_ordinary = false;
   for (std::string_view word : words) {
     std::string lowered = ascii_lower(word);
@@ -112,7 +112,7 @@ std::optional<std::string> email_name(std::string_view spoken) {
 }  // namespace
 
 std::string itn_en_electronic_convert(std::string_view text) {
-  std::vector<std::string_view> words = split_white_space(text);
+  std::vector<std::string_view> words = en::split_words(text);
   std::string out;
   std::size_t i = 0;
   // Two ordinary words never stand side by side in an address: the second
@@ -163,7 +163,7 @@ std::string itn_en_electronic_convert(std::string_view text) {
 }
 
 std::optional<std::string> itn_en_electronic_tag(std::string_view span) {
-  const std::string_view trimmed = trim(span);
+  const std::string_view trimmed = en::trim(span);
   if (en::is_ascii(trimmed) && !en::ascii_istarts_with(trimmed, "h t t p") && !en::ascii_istarts_with(trimmed, "http") &&
       !en::ascii_istarts_with(trimmed, "w w w") && !en::LowerAscii(trimmed).contains(" dot ")) {
     return std::nullopt;

@@ -1,6 +1,8 @@
 #include "textnorm/src/itn/en/EnText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "textnorm/src/lib/Text.h"
 
@@ -84,7 +86,23 @@ std::size_t ascii_ifind(std::string_view text, std::string_view needle, std::siz
   return std::string_view::npos;
 }
 
-std::string lower_trimmed(std::string_view span) { return std::string(trim(lower_full(span))); }
+std::string_view trim(std::string_view text) {
+  auto plain = [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != ' ' && (c < 0x09 || c > 0x0D); };
+  if (text.empty() || (plain(text.front()) && plain(text.back()))) return text;
+  return txnorm::trim(text);
+}
+
+std::vector<std::string_view> split_words(std::string_view text) {
+  if (!is_ascii(text)) return split_white_space(text);
+  std::vector<std::string_view> words;
+  for_each_ascii_word(text, [&](std::string_view raw, std::string_view) {
+    words.push_back(raw);
+    return true;
+  });
+  return words;
+}
+
+std::string lower_trimmed(std::string_view span) { return std::string(en::trim(lower_full(span))); }
 
 std::vector<std::string_view> split_at_every(std::string_view text, std::string_view separator) {
   std::vector<std::string_view> pieces;
@@ -100,8 +118,14 @@ std::vector<std::string_view> split_at_every(std::string_view text, std::string_
 }
 
 bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, text.data() + i, 8);
+    if (chunk & 0x8080808080808080ull) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
   }
   return true;
 }

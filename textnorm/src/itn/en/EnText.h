@@ -46,6 +46,10 @@ std::string_view drop_last_chars(std::string_view text, std::size_t n);
 // case; npos when absent.
 std::size_t ascii_ifind(std::string_view text, std::string_view needle, std::size_t from = 0);
 
+// Trimming and splitting at Unicode white space, quicker on ASCII text.
+std::string_view trim(std::string_view text);
+std::vector<std::string_view> split_words(std::string_view text);
+
 // Lower-cased (full Unicode mapping) and trimmed copy of a span.
 std::string lower_trimmed(std::string_view span);
 

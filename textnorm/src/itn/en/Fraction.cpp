@@ -51,12 +51,12 @@ std::optional<Denominator> denominator(std::string_view word) {
 }  // namespace
 
 std::optional<std::string> itn_en_fraction_tag(std::string_view span) {
-  if (en::is_ascii(span) && (!itn_en_starts_with_number_word(span) ||
+  if (en::is_ascii(span) && (!itn_en_all_number_words(span, {}, true) ||
                               !denominator(en::LowerWord(en::last_ascii_word(span)).view()))) {
     return std::nullopt;
   }
   std::string lowered = lower_full(span);
-  std::vector<std::string_view> words = split_white_space(lowered);
+  std::vector<std::string_view> words = en::split_words(lowered);
   if (words.size() < 2) return std::nullopt;
   std::optional<Denominator> d = denominator(words.back());
   if (!d) return std::nullopt;

@@ -122,7 +122,7 @@ constexpr MeasureUnit kExtraUnits[] = {
 
 // The number in front of a unit, written in digits.
 std::optional<std::string> read_number(std::string_view text) {
-  text = trim(text);
+  text = en::trim(text);
   if (en::contains(text, " point ") || (text.size() > 5 && text.starts_with("point "))) {
     return itn_en_decimal_tag(text);
   }
@@ -155,14 +155,28 @@ const std::unordered_set<std::string_view>& unit_last_words() {
   return words;
 }
 
+// Every word a measure may hold besides number words.
+const std::unordered_set<std::string_view>& unit_vocabulary() {
+  static const std::unordered_set<std::string_view> words = [] {
+    std::unordered_set<std::string_view> out = {"minus", "negative", "point", "per", "square", "cubic"};
+    auto add = [&](std::string_view phrase) {
+      for (std::string_view w : split_white_space(phrase)) out.insert(w);
+    };
+    for (const MeasureUnit& unit : kUnits) add(unit.spoken);
+    for (const MeasureUnit& unit : kExtraUnits) add(unit.spoken);
+    return out;
+  }();
+  return words;
+}
+
 }  // namespace
 
 std::span<const MeasureUnit> ITN_EN_MEASURE_UNITS() { return kUnits; }
 
 std::optional<std::string> itn_en_measure_unit_lookup(std::string_view text) {
-  text = trim(text);
+  text = en::trim(text);
   for (const MeasureUnit& unit : kUnits) {
-    std::string_view spoken = trim(unit.spoken);
+    std::string_view spoken = en::trim(unit.spoken);
     if (text == spoken || text == strip_trailing_s(spoken)) return std::string(unit.symbol);
   }
   for (const MeasureUnit& unit : kExtraUnits) {
@@ -218,7 +232,11 @@ std::optional<std::pair<std::string, std::string>> itn_en_measure_split(std::str
 std::optional<std::string> itn_en_measure_tag(std::string_view span) {
   // A measure ends with a unit word or holds "per", "square" or "cubic".
   if (en::is_ascii(span)) {
-    if (!itn_en_starts_with_number_word(span, {"minus", "point"})) return std::nullopt;
+    // Number words and the words of units only.
+    bool words_fit = en::for_each_ascii_word(span, [](std::string_view, std::string_view w) {
+      return itn_en_is_number_word(w) || unit_vocabulary().contains(w);
+    });
+    if (!words_fit) return std::nullopt;
     if (!unit_last_words().contains(en::LowerWord(en::last_ascii_word(span)).view())) {
       en::LowerAscii lowered(span);
       if (!lowered.contains(" per ") && !lowered.contains(" square ") && !lowered.contains(" cubic ")) {

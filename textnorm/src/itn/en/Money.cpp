@@ -99,7 +99,7 @@ std::string_view cut_before(std::string_view text, std::string_view marker) {
 
 std::optional<std::string> itn_en_money_digit_words(std::string_view text) {
   std::string digits;
-  for (std::string_view word : split_white_space(text)) {
+  for (std::string_view word : en::split_words(text)) {
     auto digit = itn_en_digit_word_value(word);
     if (!digit) return std::nullopt;
     digits.push_back(*digit);
@@ -108,7 +108,7 @@ std::optional<std::string> itn_en_money_digit_words(std::string_view text) {
 }
 
 std::optional<__int128> itn_en_money_amount_parse(std::string_view text) {
-  std::vector<std::string_view> words = split_white_space(text);
+  std::vector<std::string_view> words = en::split_words(text);
   if (words.size() >= 2 && words.back() == "hundred") {
     bool large_scale = false;
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
@@ -134,17 +134,21 @@ std::optional<__int128> itn_en_money_amount_parse(std::string_view text) {
 }
 
 std::optional<std::string> itn_en_money_tag(std::string_view span) {
-  // Every amount names its currency or cents; most spans of a sentence do not.
-  // Every amount begins with its number and names its currency or cents.
+  // An amount is made of number words and money words only, and names its
+  // currency or cents; most spans of a sentence are turned away at once.
   if (en::is_ascii(span)) {
-    if (!itn_en_starts_with_number_word(span, {"point"})) return std::nullopt;
-    en::LowerAscii lowered(span);
-    if (!lowered.contains("dollar") && !lowered.contains("cent") && !lowered.contains("won") &&
-        !lowered.contains("yen") && !lowered.contains("yuan")) {
-      return std::nullopt;
-    }
+    bool currency = false;
+    bool words_fit = en::for_each_ascii_word(span, [&](std::string_view, std::string_view w) {
+      static constexpr std::string_view kCurrencyWords[] = {"dollar", "dollars", "cent", "cents",
+                                                            "won",    "yen",     "yuan"};
+      for (std::string_view c : kCurrencyWords) {
+        if (w == c) return currency = true;
+      }
+      return itn_en_is_number_word(w) || w == "point" || w == "united" || w == "states";
+    });
+    if (!words_fit || !currency) return std::nullopt;
   }
-  const std::string_view trimmed = trim(span);
+  const std::string_view trimmed = en::trim(span);
   const std::string lowered = lower_full(trimmed);
   const std::string_view text = lowered;
 

@@ -42,13 +42,10 @@ std::optional<std::string> itn_en_ordinal_tag(std::string_view span) {
         !ITN_EN_ORDINAL_SCALES().contains(last.view())) {
       return std::nullopt;
     }
-    if (en::first_ascii_word(span).data() != en::last_ascii_word(span).data() &&
-        !itn_en_starts_with_number_word(span)) {
-      return std::nullopt;
-    }
+    if (!itn_en_all_number_words(span, {}, true)) return std::nullopt;
   }
   std::string lowered = lower_full(span);
-  std::vector<std::string_view> words = split_white_space(lowered);
+  std::vector<std::string_view> words = en::split_words(lowered);
   if (words.empty()) return std::nullopt;
 
   std::string_view last = words.back();

@@ -108,7 +108,7 @@ std::string group_digits(const std::string& d, bool after_plus) {
 // "g t x ten eighty" -> "GTX 1080", "one b two" -> "1b2"; nothing when the
 // span is not such a code.
 std::optional<std::string> letter_code(std::string_view trimmed) {
-  std::vector<std::string_view> words = split_white_space(trimmed);
+  std::vector<std::string_view> words = en::split_words(trimmed);
   if (words.size() < 2) return std::nullopt;
   std::vector<std::string> lower;
   for (std::string_view w : words) lower.push_back(lower_full(w));
@@ -197,7 +197,7 @@ bool itn_en_telephone_is_teen(std::string_view word) { return one_of(word, kTeen
 bool itn_en_telephone_is_code_word(std::string_view word) { return one_of(word, ITN_EN_CODE_WORDS); }
 
 std::optional<std::string> itn_en_telephone_digits(std::string_view text) {
-  std::string digits = read_digits(split_white_space(text), false);
+  std::string digits = read_digits(en::split_words(text), false);
   if (digits.empty()) return std::nullopt;
   return digits;
 }
@@ -206,7 +206,7 @@ std::optional<std::string> itn_en_telephone_format(std::string_view text) {
   std::string code;
   std::string_view rest = text;
   if (text.size() > 4 && text.starts_with("plus ")) {
-    std::vector<std::string_view> words = split_white_space(text.substr(5));
+    std::vector<std::string_view> words = en::split_words(text.substr(5));
     std::size_t used = 0;
     if (words.size() >= 2 && itn_en_telephone_is_tens(words[0])) {
       auto v = itn_en_cardinal_parse(joined(words[0], words[1]));
@@ -246,7 +246,7 @@ std::optional<std::string> itn_en_telephone_format(std::string_view text) {
 }
 
 std::optional<std::string> itn_en_telephone_tag(std::string_view span) {
-  const std::string_view trimmed = trim(span);
+  const std::string_view trimmed = en::trim(span);
   const std::string lowered = en::lower_trimmed(span);
   const std::string_view text = lowered;
   if (en::contains(text, ",") || en::contains(text, " point ")) return std::nullopt;
@@ -256,7 +256,7 @@ std::optional<std::string> itn_en_telephone_tag(std::string_view span) {
     if (pieces.size() < 2) return std::nullopt;
     std::string out;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      std::string digits = read_digits(split_white_space(pieces[i]), true);
+      std::string digits = read_digits(en::split_words(pieces[i]), true);
       if (digits.empty()) return std::nullopt;
       if (i > 0) out.push_back('.');
       out += digits;
@@ -271,7 +271,7 @@ std::optional<std::string> itn_en_telephone_tag(std::string_view span) {
     if (!digits || digits->size() < 9) return std::nullopt;
     const std::string number = digits->substr(0, 3) + "-" + digits->substr(3, 2) + "-" + digits->substr(5, 4);
     std::string word = lowered.size() == trimmed.size() ? std::string(trimmed.substr(at, 3)) : "ssn";
-    std::string_view before = trim(text.substr(0, at));
+    std::string_view before = en::trim(text.substr(0, at));
     if (before.empty()) return word + " is " + number;
     return std::string(before) + " " + word + " is " + number;
   }
@@ -279,7 +279,7 @@ std::optional<std::string> itn_en_telephone_tag(std::string_view span) {
   if (auto code = letter_code(trimmed)) return code;
 
   bool phone_word = false;
-  for (std::string_view w : split_white_space(text)) {
+  for (std::string_view w : en::split_words(text)) {
     if (one_of(w, ITN_EN_PHONE_BLOCK_WORDS)) return std::nullopt;
     phone_word = phone_word || one_of(w, ITN_EN_PHONE_WORDS);
   }

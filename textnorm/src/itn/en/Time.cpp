@@ -96,11 +96,11 @@ std::optional<std::string> phrase_forms(const Parsed& p) {
   // "see you at ten to seven p m": the words before the minute count are
   // kept as spoken, when a period or zone marks the span as a time.
   if (p.period.empty() && p.zone.empty()) return std::nullopt;
-  std::vector<std::string_view> words = split_white_space(minutes_text);
+  std::vector<std::string_view> words = en::split_words(minutes_text);
   if (words.size() < 2) return std::nullopt;
   auto m = itn_en_cardinal_parse(words.back());
   if (!m || *h < 1 || *h > 24 || *m < 1 || *m > 59) return std::nullopt;
-  std::vector<std::string_view> spoken = split_white_space(p.span);
+  std::vector<std::string_view> spoken = en::split_words(p.span);
   if (spoken.size() < words.size() - 1) return std::nullopt;
   return en::join_words(spoken, 0, words.size() - 1) + " " + format(hour_before(*h), 60 - *m);
 }
@@ -108,7 +108,7 @@ std::optional<std::string> phrase_forms(const Parsed& p) {
 // "seven thirty", "ten oh five", "seven fifty nine", "seven p m".
 std::optional<std::string> word_forms(const Parsed& p) {
   const bool marked = !p.period.empty() || !p.zone.empty();
-  std::vector<std::string_view> words = split_white_space(p.text);
+  std::vector<std::string_view> words = en::split_words(p.text);
   if (words.empty()) return std::nullopt;
   if (words.size() == 1) {
     if (!marked) return std::nullopt;
@@ -159,9 +159,9 @@ std::string itn_en_time_format(__int128 hour, __int128 minute, std::string_view 
 }
 
 std::optional<std::string> itn_en_time_tag(std::string_view span) {
-  if (en::is_ascii(span) && !could_be_time(trim(span))) return std::nullopt;
+  if (en::is_ascii(span) && !could_be_time(en::trim(span))) return std::nullopt;
   Parsed p;
-  p.span = trim(span);
+  p.span = en::trim(span);
   std::string lowered = lower_full(p.span);
   std::string_view text = lowered;
   // The span as written, shortened with the text so that a period can be
@@ -188,8 +188,8 @@ std::optional<std::string> itn_en_time_tag(std::string_view span) {
     for (char c : spoken) {
       if (c != ' ') p.zone.push_back(c);
     }
-    text = trim(text.substr(0, text.size() - zone.size()));
-    if (same_bytes) written = trim(written.substr(0, written.size() - zone.size()));
+    text = en::trim(text.substr(0, text.size() - zone.size()));
+    if (same_bytes) written = en::trim(written.substr(0, written.size() - zone.size()));
   }
 
   // Day period.
@@ -214,7 +214,7 @@ std::optional<std::string> itn_en_time_tag(std::string_view span) {
       bool morning = en::contains(row.phrase, "a");
       p.period = has_small ? (morning ? "a.m." : "p.m.") : (morning ? "A.M." : "P.M.");
     }
-    text = trim(text.substr(0, text.size() - row.phrase.size()));
+    text = en::trim(text.substr(0, text.size() - row.phrase.size()));
     break;
   }
   p.text = std::string(text);

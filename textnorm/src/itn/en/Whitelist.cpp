@@ -24,12 +24,18 @@ const std::vector<WhitelistEntry>& ITN_EN_WHITELIST() {
 std::optional<std::string> itn_en_whitelist_tag(std::string_view span) {
   if (en::is_ascii(span)) {
     en::LowerAscii lowered(span);
+    const std::size_t trimmed_size = en::trim(span).size();
     bool any = false;
-    for (const WhitelistEntry& entry : ITN_EN_WHITELIST()) any = any || lowered.contains(entry.spoken);
+    for (const WhitelistEntry& entry : ITN_EN_WHITELIST()) {
+      if (entry.whole_span_only ? trimmed_size == entry.spoken.size() : lowered.contains(entry.spoken)) {
+        any = true;
+        break;
+      }
+    }
     if (!any) return std::nullopt;
   }
   const std::string probe = lower_full(span);
-  const std::string_view trimmed_probe = trim(probe);
+  const std::string_view trimmed_probe = en::trim(probe);
   std::string working(span);
   bool applied = false;
   for (const WhitelistEntry& entry : ITN_EN_WHITELIST()) {

@@ -17,7 +17,7 @@ bool is_ascii_punctuation(char c) {
 const std::vector<std::pair<std::string, std::string>>& ITN_EN_WORD_TABLE() { return EN_PUNCTUATION_WORDS(); }
 
 std::optional<std::string> itn_en_word_table_tag(std::string_view span) {
-  if (en::is_ascii(span) && trim(span).size() > 17) return std::nullopt;  // longer than every name
+  if (en::is_ascii(span) && en::trim(span).size() > 17) return std::nullopt;  // longer than every name
   const std::string probe = en::lower_trimmed(span);
   for (const auto& [spoken, mark] : ITN_EN_WORD_TABLE()) {
     if (probe == spoken) return mark;
@@ -26,7 +26,7 @@ std::optional<std::string> itn_en_word_table_tag(std::string_view span) {
 }
 
 std::optional<std::string> itn_en_word_tag(std::string_view span) {
-  std::vector<std::string_view> words = split_white_space(span);
+  std::vector<std::string_view> words = en::split_words(span);
   if (words.size() >= 2) {
     if (auto value = itn_en_cardinal_parse(words.back())) {
       std::string letters;
