@@ -12,6 +12,8 @@
 #include "platform/audio/PulseInputEngine.h"
 #include "platform/audio/PulseOutputEngine.h"
 #include "platform/defaults/JsonFileUserDefaults.h"
+#include "runtime/Runtime.h"
+#include "runtime/SerialExecutor.h"
 
 namespace zorel {
 namespace {
@@ -27,13 +29,18 @@ std::shared_ptr<platform::AudioSystem> systemAudio() {
 
 platform::UserDefaults& standardDefaults() { return platform::JsonFileUserDefaults::standard(); }
 
-// Capture queues live for the process: engines made later share them.
+// A serial queue of the runtime over its background pool. Queues live for the
+// process: services made later share them.
+AudioExecutor* serialQueue(const char* label) {
+  return new RuntimeAudioExecutor(std::make_shared<runtime::SerialExecutor>(runtime::backgroundExecutor(), label),
+                                  runtime::timerService());
+}
 AudioExecutor& captureHostQueue() {
-  static auto* queue = new ThreadAudioExecutor("com.vorstane.capture.engine");
+  static AudioExecutor* queue = serialQueue("com.vorstane.capture.engine");
   return *queue;
 }
 AudioExecutor& captureProcessingQueue() {
-  static auto* queue = new ThreadAudioExecutor("com.vorstane.streaming.capture.processing");
+  static AudioExecutor* queue = serialQueue("com.vorstane.streaming.capture.processing");
   return *queue;
 }
 
@@ -64,10 +71,9 @@ SystemOutputDucker& SystemOutputDucker::shared() {
   static SystemOutputDucker* ducker = [] {
     std::lock_guard lock(gConfigMutex);
     if (gDuckerEnvironment) return new SystemOutputDucker(*gDuckerEnvironment);
-    static ThreadAudioExecutor queue("com.vorstane.outputducker");
-    static ThreadAudioExecutor routeQueue("com.vorstane.outputducker.route");
     return new SystemOutputDucker(Environment{
-        systemAudio(), &mainAudioExecutor(), &queue, &routeQueue,
+        systemAudio(), &mainAudioExecutor(), serialQueue("com.vorstane.outputducker"),
+        serialQueue("com.vorstane.outputducker.route"),
         [] { return standardDefaults().stringValue(kPreferredInputDeviceUIDKey); }, defaultStateFilePath(), nullptr});
   }();
   return *ducker;
