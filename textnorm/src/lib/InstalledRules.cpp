@@ -24,6 +24,18 @@
 #include "textnorm/src/itn/en/Time.h"
 #include "textnorm/src/itn/en/Whitelist.h"
 #include "textnorm/src/itn/en/WordTable.h"
+#include "textnorm/src/itn/es/Cardinal.h"
+#include "textnorm/src/itn/es/Date.h"
+#include "textnorm/src/itn/es/Decimal.h"
+#include "textnorm/src/itn/es/Electronic.h"
+#include "textnorm/src/itn/es/Fraction.h"
+#include "textnorm/src/itn/es/Measure.h"
+#include "textnorm/src/itn/es/Money.h"
+#include "textnorm/src/itn/es/Ordinal.h"
+#include "textnorm/src/itn/es/Punctuation.h"
+#include "textnorm/src/itn/es/Telephone.h"
+#include "textnorm/src/itn/es/Time.h"
+#include "textnorm/src/itn/es/Whitelist.h"
 #include "textnorm/src/itn/ja/Cardinal.h"
 #include "textnorm/src/itn/ja/Date.h"
 #include "textnorm/src/itn/ja/Decimal.h"
@@ -86,6 +98,19 @@ const RuleSet& installed_rules() {
     r.itn_de.telephone = &itn_de_telephone_tag;
     r.itn_de.cardinal_parse = &itn_de_cardinal_parse;
     r.itn_de.number_words_split = &itn_de_split_compounds;
+    // Spanish spoken-to-written.
+    r.itn_es.whitelist = &itn_es_whitelist_tag;
+    r.itn_es.table = &itn_es_table_tag;
+    r.itn_es.time = &itn_es_time_tag;
+    r.itn_es.date = &itn_es_date_tag;
+    r.itn_es.money = &itn_es_money_tag;
+    r.itn_es.measure = &itn_es_measure_tag;
+    r.itn_es.electronic = &itn_es_electronic_tag;
+    r.itn_es.ordinal = &itn_es_ordinal_tag;
+    r.itn_es.fraction = &itn_es_fraction_tag;
+    r.itn_es.decimal = &itn_es_decimal_tag;
+    r.itn_es.cardinal = &itn_es_cardinal_tag;
+    r.itn_es.telephone = &itn_es_telephone_tag;
     // Japanese spoken-to-written passes.
     r.itn_ja.fraction = &itn_ja_fraction_tag;
     r.itn_ja.decimal = &itn_ja_decimal_tag;

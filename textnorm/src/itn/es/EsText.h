@@ -1,0 +1,37 @@
+// Small text and number helpers of the Spanish spoken-to-written taggers.
+// Lengths and positions are in bytes of UTF-8 text.
+// Thread-safe: pure functions.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace txnorm::es {
+
+using Int128 = __int128;
+
+// The span as every Spanish tagger reads it: full Unicode lower-casing, then
+// Unicode white space trimmed at both ends.
+std::string prepare(std::string_view span);
+
+inline bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The text without `suffix` at its end; the caller has checked that it ends with it.
+inline std::string_view drop_suffix(std::string_view text, std::string_view suffix) {
+  return text.substr(0, text.size() - suffix.size());
+}
+
+// Decimal digits of a value, "-" first when it is negative; no grouping.
+std::string to_decimal(Int128 value);
+
+// At least two digits: "0" in front of a single digit ("05").
+std::string to_decimal_pad2(Int128 value);
+
+// words[from, to) joined with single blanks.
+std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to);
+
+}  // namespace txnorm::es

@@ -1,0 +1,164 @@
+#include "textnorm/src/itn/es/Measure.h"
+
+#include "textnorm/src/itn/es/Cardinal.h"
+#include "textnorm/src/itn/es/Decimal.h"
+#include "textnorm/src/itn/es/EsText.h"
+#include "textnorm/src/itn/es/Fraction.h"
+#include "textnorm/src/lib/Text.h"
+
+namespace txnorm {
+namespace {
+
+std::optional<std::string> digits_of(std::string_view text) {
+  auto value = itn_es_number_words(text);
+  if (!value) return std::nullopt;
+  return es::to_decimal(*value);
+}
+
+std::optional<std::string> arithmetic(std::string_view text) {
+  static constexpr std::string_view kEquals = " es igual a ";
+  std::size_t at = text.find(kEquals);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view left = trim(text.substr(0, at));
+  std::string_view right = text.substr(at + kEquals.size());
+  if (es::contains(right, kEquals)) return std::nullopt;
+  right = trim(right);
+  auto result = digits_of(right);
+  for (auto [spoken, written] : {std::pair<std::string_view, std::string_view>{" más ", " + "},
+                                 std::pair<std::string_view, std::string_view>{" menos ", " - "}}) {
+    std::size_t op = left.find(spoken);
+    if (op == std::string_view::npos) continue;
+    auto x = digits_of(left.substr(0, op));
+    auto y = digits_of(left.substr(op + spoken.size()));
+    if (x && y && result) return *x + std::string(written) + *y + " = " + *result;
+  }
+  return std::nullopt;
+}
+
+// Splits "menos " off the front: the sign and the rest.
+std::pair<std::string, std::string_view> signed_text(std::string_view text) {
+  if (text.starts_with("menos ")) return {"-", text.substr(6)};
+  return {"", text};
+}
+
+std::optional<std::string> halves(std::string_view whole_text) {
+  auto [sign, text] = signed_text(whole_text);
+  for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
+    for (std::string_view name : unit.names) {
+      std::optional<std::string_view> number;
+      for (std::string_view half : {" y medio", " y media"}) {
+        std::string ending = " " + std::string(name) + std::string(half);
+        if (text.ends_with(ending)) {
+          number = trim(es::drop_suffix(text, ending));
+          break;
+        }
+      }
+      if (!number && text.ends_with(name)) {
+        std::string_view before = trim(es::drop_suffix(text, name));
+        for (std::string_view half : {" y medio", " y media"}) {
+          if (before.ends_with(half)) {
+            number = trim(es::drop_suffix(before, half));
+            break;
+          }
+        }
+      }
+      if (!number) continue;
+      auto digits = digits_of(*number);
+      if (!digits) return std::nullopt;
+      return sign + *digits + " 1/2 " + std::string(unit.symbol);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> fractions(std::string_view text) {
+  for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
+    for (std::string_view name : unit.names) {
+      std::string ending = " de " + std::string(name);
+      if (!text.ends_with(ending)) continue;
+      if (auto fraction = itn_es_fraction_tag(trim(es::drop_suffix(text, ending)))) {
+        return *fraction + " " + std::string(unit.symbol);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> decimals(std::string_view text) {
+  if (!es::contains(text, " coma ")) return std::nullopt;
+  for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
+    for (std::string_view name : unit.names) {
+      if (!text.ends_with(name)) continue;
+      if (auto decimal = itn_es_decimal_tag(trim(es::drop_suffix(text, name)))) {
+        return *decimal + " " + std::string(unit.symbol);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Nothing when no unit ends the text; an empty answer when a unit does but
+// its number cannot be read (the tagger then stops).
+std::optional<std::optional<std::string>> plain(std::string_view whole_text) {
+  auto [sign, text] = signed_text(whole_text);
+  for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
+    for (std::string_view name : unit.names) {
+      if (!text.ends_with(name)) continue;
+      std::string_view number = trim(es::drop_suffix(text, name));
+      if (number.empty()) continue;
+      std::string digits;
+      if (number == "un" || number == "una") {
+        digits = "1";
+      } else if (auto value = digits_of(number)) {
+        digits = *value;
+      } else {
+        return std::optional<std::string>{};
+      }
+      return sign + digits + " " + std::string(unit.symbol);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<EsMeasureUnit>& ITN_ES_MEASURE_UNITS() {
+  static const std::vector<EsMeasureUnit> units = {
+      {{"kilómetros por hora", "kilómetro por hora"}, "kph"},
+      {{"millas por hora", "milla por hora"}, "mph"},
+      {{"metros por hora", "metro por hora"}, "m/h"},
+      {{"metros cúbicos", "metro cúbico"}, "m³"},
+      {{"kilómetros", "kilómetro"}, "km"},
+      {{"centímetros", "centímetro"}, "cm"},
+      {{"milímetros", "milímetro"}, "mm"},
+      {{"metros", "metro"}, "m"},
+      {{"kilogramos", "kilogramo", "kilos", "kilo"}, "kg"},
+      {{"gramos", "gramo"}, "g"},
+      {{"mililitros", "mililitro"}, "ml"},
+      {{"litros", "litro"}, "l"},
+      {{"horas", "hora"}, "h"},
+      {{"segundos", "segundo"}, "s"},
+      {{"minutos", "minuto"}, "min"},
+      {{"grados farenheit", "grado farenheit"}, "° F"},
+      {{"grados celsius", "grado celsius"}, "° C"},
+      {{"grados", "grado"}, "°"},
+      {{"por ciento", "porciento"}, "%"},
+      {{"millas", "milla"}, "mi"},
+  };
+  return units;
+}
+
+std::optional<std::string> itn_es_measure_tag(std::string_view span) {
+  std::string lowered = es::prepare(span);
+  std::string_view text = lowered;
+  if (es::contains(text, " es igual a ")) {
+    if (auto a = arithmetic(text)) return a;
+  }
+  if (auto h = halves(text)) return h;
+  if (auto f = fractions(text)) return f;
+  if (auto d = decimals(text)) return d;
+  if (auto p = plain(text)) return *p;
+  return std::nullopt;
+}
+
+}  // namespace txnorm

@@ -1,0 +1,29 @@
+#include "textnorm/src/itn/es/Whitelist.h"
+
+#include "textnorm/src/itn/es/EsText.h"
+
+namespace txnorm {
+namespace {
+
+bool is_boundary(char c) { return c == ' ' || c == ',' || c == '.'; }
+
+}  // namespace
+
+std::optional<std::string> itn_es_whitelist_tag(std::string_view span) {
+  std::string text = es::prepare(span);
+  const auto& pairs = ITN_ES_WHITELIST();
+  for (const auto& [spoken, written] : pairs) {
+    if (text == spoken) return written;
+  }
+  for (const auto& [spoken, written] : pairs) {
+    for (std::size_t at = text.find(spoken); at != std::string::npos; at = text.find(spoken, at + 1)) {
+      std::size_t end = at + spoken.size();
+      bool starts = at == 0 || is_boundary(text[at - 1]);
+      bool ends = end == text.size() || is_boundary(text[end]);
+      if (starts && ends) return text.substr(0, at) + written + text.substr(end);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace txnorm
