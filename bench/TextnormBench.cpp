@@ -52,6 +52,33 @@ void BM_TxnormItnMixedSentenceWith50CustomRules(benchmark::State& state) {
 }
 BENCHMARK(BM_TxnormItnMixedSentenceWith50CustomRules)->Unit(benchmark::kMicrosecond);
 
+// German: a short dictated sentence with an amount and a clock time (target:
+// under 20 us), and a longer one with a date, a measure and capitalised nouns.
+constexpr const char* kGermanShortSentence = "ich zahle zwanzig euro und fünfzig cent um drei uhr zwanzig";
+constexpr const char* kGermanMixedSentence =
+    "Am Dritten März Zweitausendvierundzwanzig fuhren wir hundert Kilometer pro Stunde und zahlten "
+    "zwei Komma Fünf Millionen Euro für dreihundertfünfundzwanzig Häuser";
+
+void BM_TxnormItnGermanShortSentence(benchmark::State& state) {
+  txnorm_custom_rules_clear();
+  for (auto _ : state) {
+    char* out = txnorm_itn_lang(kGermanShortSentence, "de");
+    benchmark::DoNotOptimize(out);
+    txnorm_string_free(out);
+  }
+}
+BENCHMARK(BM_TxnormItnGermanShortSentence)->Unit(benchmark::kMicrosecond);
+
+void BM_TxnormItnGermanMixedSentence(benchmark::State& state) {
+  txnorm_custom_rules_clear();
+  for (auto _ : state) {
+    char* out = txnorm_itn_lang(kGermanMixedSentence, "de");
+    benchmark::DoNotOptimize(out);
+    txnorm_string_free(out);
+  }
+}
+BENCHMARK(BM_TxnormItnGermanMixedSentence)->Unit(benchmark::kMicrosecond);
+
 void BM_FstApplyVerbalizeToken(benchmark::State& state) {
   auto grammar = txnorm::parse_grammar_binary(txnorm::testkit::toy_verbalize_en()).grammar;
   const std::string token = " tokens {  cardinal { integer: \"20231\"  }  } ";

@@ -9,6 +9,7 @@
 #include "textnorm/src/itn/de/Measure.h"
 #include "textnorm/src/itn/de/Money.h"
 #include "textnorm/src/itn/de/Ordinal.h"
+#include "textnorm/src/itn/de/Tables.h"
 #include "textnorm/src/itn/de/Telephone.h"
 #include "textnorm/src/itn/de/Time.h"
 #include "textnorm/src/itn/de/Whitelist.h"
@@ -86,6 +87,7 @@ const RuleSet& installed_rules() {
     r.itn_en.cardinal_sequence_parse = &itn_en_cardinal_parse_paired;
     // German spoken-to-written.
     r.itn_de.whitelist = &itn_de_whitelist_tag;
+    r.itn_de.punctuation = &itn_de_word_table_tag;
     r.itn_de.time = &itn_de_time_tag;
     r.itn_de.date = &itn_de_date_tag;
     r.itn_de.money = &itn_de_money_tag;

@@ -55,7 +55,13 @@ TEST(GermanWordTables, PunctuationNamesMatchTheCascadeTagger) {
   ASSERT_EQ(punctuation.size(), 9u);
   EXPECT_EQ(punctuation[7].second, "\xE2\x80\x94");  // em dash
   EXPECT_EQ(punctuation[8].second, "\"");
-  for (const auto& [spoken, mark] : punctuation) EXPECT_EQ(itn_de_punctuation_tag(spoken), mark) << spoken;
+  for (const auto& [spoken, mark] : punctuation) {
+    EXPECT_EQ(itn_de_word_table_tag(spoken), mark) << spoken;
+    EXPECT_EQ(itn_de_punctuation_tag(spoken), mark) << spoken;
+  }
+  EXPECT_EQ(itn_de_word_table_tag("  Anführungszeichen "), "\"");
+  EXPECT_EQ(itn_de_word_table_tag("punkt punkt"), std::nullopt);
+  EXPECT_EQ(itn_de_word_table_tag("punkte"), std::nullopt);
 }
 
 TEST(GermanWordTables, FirstUseFromManyThreadsBuildsOneTable) {

@@ -74,45 +74,27 @@ constexpr Morpheme kMorphemes[] = {
     {"null", {PieceKind::number, 0}},
 };
 
-// Words of the text, cut at Unicode white space and at hyphens.
-std::vector<std::string_view> hyphenated_words(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t start = std::string_view::npos;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t next = pos;
-    char32_t c = next_code_point(text, next);
-    if (c == U'-' || is_white_space(c)) {
-      if (start != std::string_view::npos) words.push_back(text.substr(start, pos - start));
-      start = std::string_view::npos;
-    } else if (start == std::string_view::npos) {
-      start = pos;
-    }
-    pos = next;
-  }
-  if (start != std::string_view::npos) words.push_back(text.substr(start));
-  return words;
-}
-
 // A whole word that the splitter passes on unchanged, with its meaning for the
 // parser ("minus" passes but is no number word).
 enum class WholeWord { piece, minus, other };
 
+// The three word tables and "und" in one index, so a word costs one lookup.
+const WordMap<Piece>& whole_word_index() {
+  static const WordMap<Piece> index = [] {
+    WordMap<Piece> m;
+    for (const auto& [word, value] : ITN_DE_UNITS()) m.emplace(word, Piece{PieceKind::number, static_cast<Int128>(value)});
+    for (const auto& [word, value] : ITN_DE_TENS()) m.emplace(word, Piece{PieceKind::number, static_cast<Int128>(value)});
+    for (const auto& [word, value] : ITN_DE_SCALES()) m.emplace(word, Piece{PieceKind::scale, static_cast<Int128>(value)});
+    m.emplace("und", Piece{PieceKind::und, 0});
+    return m;
+  }();
+  return index;
+}
+
 WholeWord whole_word(std::string_view word, Piece& piece) {
-  if (auto it = ITN_DE_UNITS().find(word); it != ITN_DE_UNITS().end()) {
-    piece = {PieceKind::number, static_cast<Int128>(it->second)};
-    return WholeWord::piece;
-  }
-  if (auto it = ITN_DE_TENS().find(word); it != ITN_DE_TENS().end()) {
-    piece = {PieceKind::number, static_cast<Int128>(it->second)};
-    return WholeWord::piece;
-  }
-  if (auto it = ITN_DE_SCALES().find(word); it != ITN_DE_SCALES().end()) {
-    piece = {PieceKind::scale, static_cast<Int128>(it->second)};
-    return WholeWord::piece;
-  }
-  if (word == "und") {
-    piece = {PieceKind::und, 0};
+  const auto& index = whole_word_index();
+  if (auto it = index.find(word); it != index.end()) {
+    piece = it->second;
     return WholeWord::piece;
   }
   if (word == "minus") return WholeWord::minus;
@@ -200,7 +182,9 @@ const std::vector<std::string>& ITN_DE_KEPT_DIGIT_WORDS() { return itn_de_digit_
 std::string itn_de_split_compounds(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
-  for (std::string_view word : hyphenated_words(text)) {
+  de::WordCursor words(text, true);
+  std::string_view word;
+  while (words.next(word)) {
     if (!out.empty()) out.push_back(' ');
     Piece piece;
     if (whole_word(word, piece) != WholeWord::other) {
@@ -237,7 +221,9 @@ std::optional<__int128> itn_de_cardinal_parse(std::string_view text) {
     if (++count == 1) first = piece;
     if (!acc.add(piece)) ok = false;
   };
-  for (std::string_view word : hyphenated_words(text)) {
+  de::WordCursor words(text, true);
+  std::string_view word;
+  while (words.next(word)) {
     Piece piece;
     switch (whole_word(word, piece)) {
       case WholeWord::piece:
@@ -276,7 +262,9 @@ std::optional<std::string> itn_de_cardinal_tag(std::string_view span) {
     static constexpr std::string_view kMarkerParts[] = {"hundert", "tausend", "million", "milliard",
                                                         "billion", "billiard", "trillion", "und"};
     bool marked = false;
-    for (std::string_view word : split_white_space(t)) {
+    de::WordCursor words(t);
+    std::string_view word;
+    while (words.next(word)) {
       for (std::string_view m : kMarkerWords) marked = marked || word == m;
       if (word.size() >= 10) {
         for (std::string_view m : kMarkerParts) marked = marked || de::contains(word, m);
@@ -302,7 +290,9 @@ bool has_large_scale_group(std::string_view text) {
   auto check = [&](const Piece& piece) {
     found = found || (piece.kind == PieceKind::scale && piece.value >= kMillion);
   };
-  for (std::string_view word : hyphenated_words(text)) {
+  de::WordCursor words(text, true);
+  std::string_view word;
+  while (words.next(word)) {
     Piece piece;
     if (whole_word(word, piece) == WholeWord::piece) {
       check(piece);

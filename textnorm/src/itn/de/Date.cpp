@@ -19,6 +19,13 @@ namespace {
 
 using de::Int128;
 
+// The year reader answers only for one or two words; longer texts are
+// turned away before it splits them.
+std::optional<int> year_of(std::string_view text) {
+  if (de::count_words(text, 3) > 2) return std::nullopt;
+  return itn_de_year_value(text);
+}
+
 std::optional<std::string> day_of_month(std::string_view day_text) {
   auto day = itn_de_ordinal_word_value(day_text);
   if (!day || *day < 1 || *day > 31) return std::nullopt;
@@ -32,7 +39,7 @@ std::optional<std::string> day_month_year(std::string_view t) {
     auto day = day_of_month(trim(t.substr(0, at)));
     std::string_view year_text = trim(t.substr(at + month.name.size()));
     if (!day || year_text.empty()) return std::nullopt;
-    auto year = itn_de_year_value(year_text);
+    auto year = year_of(year_text);
     if (!year) return std::nullopt;
     return *day + ". " + std::string(month.written) + " " + std::to_string(*year);
   }
@@ -55,7 +62,7 @@ std::optional<std::string> month_year(std::string_view t) {
     std::string_view rest = trim(t.substr(month.name.size()));
     if (rest.empty()) continue;
     if (!de::contains(t, " ")) return std::nullopt;
-    auto year = itn_de_year_value(rest);
+    auto year = year_of(rest);
     if (!year) return std::nullopt;
     return std::string(month.written) + " " + std::to_string(*year);
   }
@@ -126,7 +133,7 @@ std::optional<std::string> itn_de_date_tag(std::string_view span) {
   if (auto date = day_month(t)) return date;
   if (auto date = month_year(t)) return date;
   if (DecadeResult d = decade(t, lowered); d.matched) return d.text;
-  if (auto year = itn_de_year_value(t)) return std::to_string(*year);
+  if (auto year = year_of(t)) return std::to_string(*year);
   return std::nullopt;
 }
 

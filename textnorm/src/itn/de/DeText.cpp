@@ -34,8 +34,17 @@ std::string to_decimal(Int128 value) {
 }
 
 std::string to_decimal_pad2(Int128 value) {
-  if (value >= 0 && value < 10) return "0" + to_decimal(value);
+  if (value >= 0 && value < 10) return concat({"0", to_decimal(value)});
   return to_decimal(value);
+}
+
+std::string concat(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view piece : pieces) out += piece;
+  return out;
 }
 
 std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to) {
@@ -47,23 +56,74 @@ std::string join_words(const std::vector<std::string_view>& words, std::size_t f
   return out;
 }
 
-std::string lower_cached(std::string_view text) {
-  if (is_ascii(text)) return ascii_lower(text);
-  thread_local std::string last_text;
-  thread_local std::string last_lower;
-  if (text != last_text) {
-    last_lower = lower_full(text);
-    last_text.assign(text);
+bool WordCursor::is_cut(std::size_t& pos) const {
+  unsigned char c = static_cast<unsigned char>(text_[pos]);
+  if (c < 0x80) {
+    ++pos;
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || (hyphens_ && c == '-');
   }
-  return last_lower;
+  return is_white_space(next_code_point(text_, pos));
 }
 
-LoweredSpan::LoweredSpan(std::string_view span) : spoken_(trim(span)), lower_(lower_cached(spoken_)) {}
+bool WordCursor::next(std::string_view& word) {
+  std::size_t start = std::string_view::npos;
+  while (pos_ < text_.size()) {
+    std::size_t at = pos_;
+    bool cut = is_cut(pos_);
+    if (cut && start != std::string_view::npos) {
+      word = text_.substr(start, at - start);
+      return true;
+    }
+    if (!cut && start == std::string_view::npos) start = at;
+  }
+  if (start == std::string_view::npos) return false;
+  word = text_.substr(start);
+  return true;
+}
+
+std::size_t count_words(std::string_view text, std::size_t limit) {
+  WordCursor words(text);
+  std::string_view word;
+  std::size_t n = 0;
+  while (n < limit && words.next(word)) ++n;
+  return n;
+}
+
+std::string_view last_word(std::string_view text) {
+  WordCursor words(text);
+  std::string_view word, last;
+  while (words.next(word)) last = word;
+  return last;
+}
+
+LoweredSpan::LoweredSpan(std::string_view span) {
+  // A few recent spans, not just the last: a tagger that reads part of its
+  // span with another tagger (a measure's number) must not push the span the
+  // rest of the cascade still reads out of the cache.
+  constexpr std::size_t kKept = 4;
+  thread_local std::shared_ptr<const Entry> recent[kKept];
+  thread_local std::size_t next_slot = 0;
+  std::string_view spoken = trim(span);
+  for (const auto& entry : recent) {
+    if (entry && entry->spoken == spoken) {
+      entry_ = entry;
+      return;
+    }
+  }
+  auto entry = std::make_shared<Entry>();
+  entry->spoken.assign(spoken);
+  entry->lower = is_ascii(spoken) ? ascii_lower(spoken) : lower_full(spoken);
+  recent[next_slot] = entry;
+  next_slot = (next_slot + 1) % kKept;
+  entry_ = std::move(entry);
+}
 
 std::string LoweredSpan::original(std::string_view piece) const {
-  std::size_t from = static_cast<std::size_t>(piece.data() - lower_.data());
+  const std::string_view spoken = entry_->spoken;
+  const std::string& lower = entry_->lower;
+  std::size_t from = static_cast<std::size_t>(piece.data() - lower.data());
   std::size_t to = from + piece.size();
-  if (is_ascii(spoken_)) return std::string(spoken_.substr(from, to - from));
+  if (is_ascii(spoken)) return std::string(spoken.substr(from, to - from));
 
   // Lower-case character by character, noting where each character starts in
   // both texts; the whole-text mapping differs only in context-dependent cases
@@ -71,11 +131,11 @@ std::string LoweredSpan::original(std::string_view piece) const {
   std::vector<std::pair<std::size_t, std::size_t>> starts;  // (lower offset, spoken offset)
   std::string rebuilt;
   std::size_t pos = 0;
-  while (pos < spoken_.size()) {
+  while (pos < spoken.size()) {
     starts.emplace_back(rebuilt.size(), pos);
     std::size_t next = pos;
-    next_code_point(spoken_, next);
-    std::string_view one = spoken_.substr(pos, next - pos);
+    next_code_point(spoken, next);
+    std::string_view one = spoken.substr(pos, next - pos);
     if (one.size() == 1) {
       rebuilt += ascii_lower(one);
     } else {
@@ -86,18 +146,18 @@ std::string LoweredSpan::original(std::string_view piece) const {
     }
     pos = next;
   }
-  starts.emplace_back(rebuilt.size(), spoken_.size());
-  if (rebuilt != lower_) return std::string(piece);
+  starts.emplace_back(rebuilt.size(), spoken.size());
+  if (rebuilt != lower) return std::string(piece);
 
-  auto spoken_offset = [&](std::size_t lower_offset) -> std::optional<std::size_t> {
+  auto spokenoffset = [&](std::size_t lower_offset) -> std::optional<std::size_t> {
     auto it = std::lower_bound(starts.begin(), starts.end(), std::make_pair(lower_offset, std::size_t{0}));
     if (it == starts.end() || it->first != lower_offset) return std::nullopt;
     return it->second;
   };
-  auto a = spoken_offset(from);
-  auto b = spoken_offset(to);
+  auto a = spokenoffset(from);
+  auto b = spokenoffset(to);
   if (!a || !b) return std::string(piece);
-  return std::string(spoken_.substr(*a, *b - *a));
+  return std::string(spoken.substr(*a, *b - *a));
 }
 
 }  // namespace txnorm::de

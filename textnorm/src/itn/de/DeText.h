@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,23 +31,48 @@ std::string to_decimal(Int128 value);
 // keeps its sign and gets no zeros ("-5").
 std::string to_decimal_pad2(Int128 value);
 
+// The pieces one after another.
+std::string concat(std::initializer_list<std::string_view> pieces);
+
 // The words joined with single blanks.
 std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to);
 
-// Full Unicode lower-casing; repeated calls with the same text (every tagger of
-// the cascade lower-cases the same span) are served from a per-thread copy of
-// the last result, so the case mapping runs once per span.
-std::string lower_cached(std::string_view text);
+// Words of a text, cut at runs of Unicode white space (and at hyphens when
+// asked), read one by one without building a list.
+class WordCursor {
+ public:
+  explicit WordCursor(std::string_view text, bool hyphens = false) : text_(text), hyphens_(hyphens) {}
+
+  // The next word; false when there is none left.
+  bool next(std::string_view& word);
+
+ private:
+  bool is_cut(std::size_t& pos) const;  // advances past the character at pos
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  bool hyphens_;
+};
+
+// Number of words of the text, counting no further than `limit`.
+std::size_t count_words(std::string_view text, std::size_t limit);
+
+// The last word of the text (empty when it has none).
+std::string_view last_word(std::string_view text);
 
 // A candidate span as the taggers read it: trimmed and lower-cased, with the
 // way back to the spelling it had before lower-casing, for the words a written
 // form keeps as spoken (scale words, day periods, zone letters, articles).
+//
+// Every tagger of the cascade reads the same span in turn, so the lower-cased
+// form of the last span read on this thread is kept and shared: the case
+// mapping runs once per span, not once per tagger.
 class LoweredSpan {
  public:
   explicit LoweredSpan(std::string_view span);
 
   // The trimmed, lower-cased text. Views into it stay valid while the object lives.
-  std::string_view text() const { return lower_; }
+  std::string_view text() const { return entry_->lower; }
 
   // The spoken spelling of `piece`, a view into text() that begins and ends on
   // character boundaries. When the lower-cased text cannot be mapped back
@@ -53,8 +80,11 @@ class LoweredSpan {
   std::string original(std::string_view piece) const;
 
  private:
-  std::string_view spoken_;  // the trimmed span as given
-  std::string lower_;
+  struct Entry {
+    std::string spoken;  // the trimmed span as given
+    std::string lower;
+  };
+  std::shared_ptr<const Entry> entry_;
 };
 
 }  // namespace txnorm::de

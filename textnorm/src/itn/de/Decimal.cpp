@@ -42,7 +42,7 @@ std::optional<std::string> with_comma(std::string_view t, const de::LoweredSpan&
   auto digits = itn_de_digit_words(fraction_text);
   if (!digits) return std::nullopt;
   std::string out = sign + de::to_decimal(integer) + "," + *digits;
-  if (!scale.empty()) out += " " + span.original(scale);
+  if (!scale.empty()) out += de::concat({" ", span.original(scale)});
   return out;
 }
 

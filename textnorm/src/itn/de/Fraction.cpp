@@ -18,6 +18,12 @@ std::optional<Int128> numerator_value(std::string_view text) {
   return itn_de_cardinal_parse(text);
 }
 
+// Every denominator word ends in "tel" or "tels" or begins with "halb": a
+// cheap test before the words are read.
+bool may_be_denominator(std::string_view word) {
+  return word.ends_with("tel") || word.ends_with("tels") || word.starts_with("halb");
+}
+
 std::string write_fraction(Int128 numerator, Int128 denominator) {
   return de::to_decimal(numerator) + "/" + de::to_decimal(denominator);
 }
@@ -45,6 +51,7 @@ std::optional<std::int64_t> itn_de_denominator_value(std::string_view word) {
 }
 
 std::optional<std::string> itn_de_fraction_simple(std::string_view text) {
+  if (!may_be_denominator(de::last_word(text))) return std::nullopt;
   std::vector<std::string_view> words = split_white_space(text);
   const std::size_t n = words.size();
   if (n == 0) return std::nullopt;
@@ -83,6 +90,7 @@ std::optional<std::string> itn_de_fraction_tag(std::string_view span) {
     sign = "-";
     t.remove_prefix(6);
   }
+  if (!may_be_denominator(de::last_word(t))) return std::nullopt;
   if (auto simple = itn_de_fraction_simple(t)) return sign + *simple;
 
   // A whole number before a simple fraction: "zwei drei viertel" -> "2 3/4".

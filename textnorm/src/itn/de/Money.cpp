@@ -88,6 +88,13 @@ std::optional<std::string> decimal_comma(std::string_view t) {
   return std::nullopt;
 }
 
+std::size_t find_followed_by_blank(std::string_view text, std::string_view word) {
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    if (at + word.size() < text.size() && text[at + word.size()] == ' ') return at;
+  }
+  return std::string_view::npos;
+}
+
 std::string with_cents(std::string_view symbol, Int128 main, Int128 cents) {
   return std::string(symbol) + de::to_decimal(main) + "," + de::to_decimal_pad2(cents);
 }
@@ -127,7 +134,7 @@ std::optional<std::string> with_subunits(std::string_view t, const LoweredSpan& 
       // of 100 or more are no part of the amount and give nothing here.
       for (std::string_view w : currency.words) {
         if (w.empty()) continue;
-        std::size_t at = a.find(std::string(w) + " ");
+        std::size_t at = find_followed_by_blank(a, w);
         if (at == std::string_view::npos) continue;
         auto main = de::amount_value(trim(a.substr(0, at)));
         auto cents = de::amount_value(trim(a.substr(at + w.size() + 1)));
@@ -141,11 +148,13 @@ std::optional<std::string> with_subunits(std::string_view t, const LoweredSpan& 
 
 // Form 4: "fünf euro fünfzig" -> "€5,50"; cents of 100 or more give nothing.
 std::optional<std::string> currency_between(std::string_view t) {
-  for (const auto& [word, symbol] : kCurrencyWords) {
-    std::size_t at = t.find(" " + std::string(word) + " ");
+  static constexpr std::pair<std::string_view, std::string_view> kBetween[] = {
+      {" dollar ", "$"}, {" dollars ", "$"}, {" euro ", "€"}, {" euros ", "€"}, {" pfund ", "£"}};
+  for (const auto& [word, symbol] : kBetween) {
+    std::size_t at = t.find(word);
     if (at == std::string_view::npos) continue;
     auto main = de::amount_value(t.substr(0, at));
-    auto cents = de::amount_value(t.substr(at + word.size() + 2));
+    auto cents = de::amount_value(t.substr(at + word.size()));
     if (!main || !cents || *cents >= 100) return std::nullopt;
     return with_cents(symbol, *main, *cents);
   }
@@ -175,7 +184,9 @@ std::optional<std::string> itn_de_digit_words(std::string_view text) {
       {"null", '0'}, {"eins", '1'}, {"ein", '1'},    {"zwei", '2'}, {"drei", '3'}, {"vier", '4'},
       {"fünf", '5'}, {"sechs", '6'}, {"sieben", '7'}, {"acht", '8'}, {"neun", '9'}};
   std::string digits;
-  for (std::string_view word : split_white_space(text)) {
+  de::WordCursor words(text);
+  std::string_view word;
+  while (words.next(word)) {
     char digit = 0;
     for (const auto& [spoken, d] : kDigits) {
       if (word == spoken) digit = d;

@@ -1,5 +1,7 @@
 #include "textnorm/src/itn/de/Tables.h"
 
+#include "textnorm/src/itn/de/DeText.h"
+
 namespace txnorm {
 
 const SpokenWrittenPairs& abbreviation_table() {
@@ -97,6 +99,14 @@ const SpokenWrittenPairs& DE_ITN_PUNCTUATION() {
       {"anführungszeichen", "\""},
   };
   return table;
+}
+
+std::optional<std::string> itn_de_word_table_tag(std::string_view span) {
+  de::LoweredSpan lowered(span);
+  for (const auto& [spoken, mark] : DE_ITN_PUNCTUATION()) {
+    if (lowered.text() == spoken) return mark;
+  }
+  return std::nullopt;
 }
 
 }  // namespace txnorm

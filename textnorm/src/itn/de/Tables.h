@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,5 +41,9 @@ const WordMap<std::uint64_t>& DE_ITN_TENS_WORDS();
 
 // Nine (spoken name, mark) pairs in lookup order ("fragezeichen" -> "?").
 const SpokenWrittenPairs& DE_ITN_PUNCTUATION();
+
+// The word-table place of the German cascade: a span that is exactly one of
+// the punctuation names becomes its mark ("Fragezeichen" -> "?").
+std::optional<std::string> itn_de_word_table_tag(std::string_view span);
 
 }  // namespace txnorm

@@ -29,17 +29,18 @@ std::string two_groups(std::string_view digits) {
 
 std::optional<std::string> itn_de_telephone_tag(std::string_view span) {
   de::LoweredSpan lowered(span);
-  auto words = split_white_space(lowered.text());
-  if (words.size() < 7) return std::nullopt;
+  de::WordCursor words(lowered.text());
+  std::string_view word;
   std::string digits;
-  for (std::string_view word : words) {
+  while (words.next(word)) {
     auto digit = telephone_digit(word);
     if (!digit) return std::nullopt;
     digits.push_back(*digit);
   }
+  if (digits.size() < 7) return std::nullopt;
   if (digits.size() <= 9) return two_groups(digits);
   std::string_view all = digits;
-  return "(" + std::string(all.substr(0, 4)) + ") " + two_groups(all.substr(4));
+  return de::concat({"(", all.substr(0, 4), ") ", two_groups(all.substr(4))});
 }
 
 }  // namespace txnorm

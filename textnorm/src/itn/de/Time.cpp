@@ -31,7 +31,7 @@ Int128 previous_hour(Int128 hour) { return (hour % 24 + 23) % 24; }
 // Appends the day period and then the zone letters as they were spoken.
 std::string with_suffixes(std::string time, const LoweredSpan& span, std::string_view period,
                           std::string_view zone) {
-  if (!period.empty()) time += " " + span.original(period);
+  if (!period.empty()) time += de::concat({" ", span.original(period)});
   if (!zone.empty()) {
     time.push_back(' ');
     const std::string letters = span.original(zone);
@@ -146,8 +146,13 @@ std::optional<std::int64_t> itn_de_time_number(std::string_view text) {
 }
 
 TimeZoneSplit itn_de_time_zone_letters(std::string_view text) {
-  auto words = split_white_space(text);
   TimeZoneSplit split{trim(text), {}, {}};
+  // Zone letters end the text with a one-letter word: a cheap test first.
+  std::string_view t = split.before;
+  if (t.size() < 2) return split;
+  unsigned char before_last = static_cast<unsigned char>(t[t.size() - 2]);
+  if (before_last < 0x80 && !is_white_space(before_last)) return split;
+  auto words = split_white_space(text);
   if (words.size() < 3) return split;
   auto is_letter = [](std::string_view w) {
     return w.size() == 1 && ((w[0] >= 'a' && w[0] <= 'z') || (w[0] >= 'A' && w[0] <= 'Z'));
@@ -176,6 +181,11 @@ DayPeriodSplit itn_de_time_day_period(std::string_view text) {
 std::optional<std::string> itn_de_time_tag(std::string_view span) {
   LoweredSpan lowered(span);
   std::string_view t = lowered.text();
+  // Every form needs the clock word, "halb", "viertel", "vor" or "nach".
+  if (!de::contains(t, "uhr") && !t.starts_with("halb ") && !t.starts_with("viertel ") &&
+      !de::contains(t, " vor ") && !de::contains(t, " nach ")) {
+    return std::nullopt;
+  }
 
   if (auto time = long_form(t, lowered)) return time;
 

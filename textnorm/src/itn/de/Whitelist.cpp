@@ -1,6 +1,7 @@
 #include "textnorm/src/itn/de/Whitelist.h"
 
 #include <cstddef>
+#include <vector>
 
 #include "textnorm/src/itn/de/DeText.h"
 #include "textnorm/src/lib/Text.h"
@@ -24,22 +25,60 @@ std::size_t blank_position(std::string_view text, std::size_t number) {
   return text.size();
 }
 
+// First occurrence, from `from` on, of the key with a blank on each side; the
+// position of the key itself.
+std::size_t find_bounded(std::string_view text, std::string_view key, std::size_t from) {
+  for (std::size_t at = from; at != std::string_view::npos; at = text.find(key, at + 1)) {
+    if (at > 0 && text[at - 1] == ' ' && at + key.size() < text.size() && text[at + key.size()] == ' ') {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Every match puts a key's first word between blanks or text ends: a cheap
+// pass over the blank-separated words before the keys are searched.
+bool has_key_start(std::string_view text) {
+  static const std::vector<std::string_view> first_words = [] {
+    std::vector<std::string_view> words;
+    for (const auto& entry : ITN_DE_WHITELIST()) {
+      std::string_view key = entry.first;
+      words.push_back(key.substr(0, key.find(' ')));
+    }
+    return words;
+  }();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(start, end - start);
+    for (std::string_view first : first_words) {
+      if (word == first) return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> itn_de_whitelist_tag(std::string_view span) {
   const std::string_view spoken = trim(span);
-  const std::string lowered = de::lower_cached(spoken);
-  const std::string_view l = lowered;
+  const de::LoweredSpan lowered(span);
+  const std::string_view l = lowered.text();
+  if (!has_key_start(l)) return std::nullopt;
   for (const auto& [key, value] : ITN_DE_WHITELIST()) {
+    // Every test below needs the key somewhere in the text.
+    std::size_t first = l.find(key);
+    if (first == std::string_view::npos) continue;
     if (l == key) return value;
     if (l.size() > key.size() && l.starts_with(key) && l[key.size()] == ' ') {
       std::size_t blank = blank_position(spoken, blank_number(l, key.size()));
       return value + " " + std::string(trim_start(spoken.substr(blank)));
     }
-    const std::string bounded = " " + key + " ";
-    if (std::size_t at = l.find(bounded); at != std::string_view::npos) {
-      std::size_t open = blank_position(spoken, blank_number(l, at));
-      std::size_t close = blank_position(spoken, blank_number(l, at + bounded.size() - 1));
+    if (std::size_t at = find_bounded(l, key, first); at != std::string_view::npos) {
+      std::size_t open = blank_position(spoken, blank_number(l, at - 1));
+      std::size_t close = blank_position(spoken, blank_number(l, at + key.size()));
       return std::string(spoken.substr(0, open)) + " " + value + " " + std::string(spoken.substr(close + 1));
     }
     if (l.size() > key.size() && l.ends_with(key) && l[l.size() - key.size() - 1] == ' ') {
