@@ -264,6 +264,7 @@ std::shared_ptr<const Tensor> decodeBlob(const Literal& lit, ConstantCache& cach
     case DType::fp64: case DType::int64: case DType::uint64: case DType::boolean: case DType::string:
         throwUnsupported(where + ": type " + std::string(dtypeName(declared)) + " cannot come from a weight file");
     }
+    if (declared == DType::fp16 && count >= 4096) t->half = std::make_shared<HalfCopy>();
     cache.blobs[key] = t;
     return t;
 }

@@ -4,7 +4,10 @@
 // predictions.
 #include "speech/foundation/ml/runtime/internal/Kernel.h"
 
+#include "speech/foundation/ml/Float16.h"
+
 #include <cblas.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,9 +43,57 @@ void gemm(bool aTransposed, bool bTransposed, int64_t M, int64_t N, int64_t K, c
         if (!bias) std::fill(y, y + M * N, 0.0f);
         return;
     }
+    if (M == 1) {
+        // A single row is a matrix-vector product; the GEMM path would pack all of b first.
+        if (bTransposed)
+            cblas_sgemv(CblasRowMajor, CblasNoTrans, static_cast<int>(N), static_cast<int>(K), 1.0f, b, static_cast<int>(K), a, 1, beta, y, 1);
+        else
+            cblas_sgemv(CblasRowMajor, CblasTrans, static_cast<int>(K), static_cast<int>(N), 1.0f, b, static_cast<int>(N), a, 1, beta, y, 1);
+        return;
+    }
     cblas_sgemm(CblasRowMajor, aTransposed ? CblasTrans : CblasNoTrans, bTransposed ? CblasTrans : CblasNoTrans, static_cast<int>(M),
                 static_cast<int>(N), static_cast<int>(K), 1.0f, a, static_cast<int>(aTransposed ? M : K), b,
                 static_cast<int>(bTransposed ? K : N), beta, y, static_cast<int>(N));
+}
+
+// y[n] = beta * y[n] + sum_k w[n, k] x[k] over half-precision weights [N, K].
+__attribute__((target("avx2,fma,f16c"))) void halfMatVecAvx2(const uint16_t* w, const float* x, float* y, int64_t N, int64_t K, float beta) {
+    for (int64_t n = 0; n < N; ++n) {
+        const uint16_t* row = w + n * K;
+        __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
+        int64_t k = 0;
+        for (; k + 16 <= K; k += 16) {
+            acc0 = _mm256_fmadd_ps(_mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k))), _mm256_loadu_ps(x + k), acc0);
+            acc1 = _mm256_fmadd_ps(_mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k + 8))), _mm256_loadu_ps(x + k + 8), acc1);
+        }
+        acc0 = _mm256_add_ps(acc0, acc1);
+        __m128 s4 = _mm_add_ps(_mm256_castps256_ps128(acc0), _mm256_extractf128_ps(acc0, 1));
+        s4 = _mm_hadd_ps(s4, s4);
+        s4 = _mm_hadd_ps(s4, s4);
+        float sum = _mm_cvtss_f32(s4);
+        for (; k < K; ++k) sum += halfToFloat(row[k]) * x[k];
+        y[n] = beta * y[n] + sum;
+    }
+}
+
+bool haveF16c() {
+    static const bool ok = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+    return ok;
+}
+
+// A single row times the transposed weight [N, K]: through the half-precision
+// copy when the weight came as fp16 and the CPU converts in hardware.
+void rowTimesWeight(const Tensor& w, const float* x, float* y, int64_t N, int64_t K, float beta) {
+    if (w.half && haveF16c()) {
+        HalfCopy& h = *w.half;
+        std::call_once(h.once, [&] {
+            h.bits.resize(w.f.size());
+            for (std::size_t k = 0; k < w.f.size(); ++k) h.bits[k] = floatToHalf(w.f[k]);
+        });
+        halfMatVecAvx2(h.bits.data(), x, y, N, K, beta);
+        return;
+    }
+    cblas_sgemv(CblasRowMajor, CblasNoTrans, static_cast<int>(N), static_cast<int>(K), 1.0f, w.f.data(), static_cast<int>(K), x, 1, beta, y, 1);
 }
 
 void linear(Exec& e) {
@@ -59,7 +110,16 @@ void linear(Exec& e) {
     shape.back() = dout;
     Tensor& y = e.out(0);
     y.reset(DType::fp32, shape);
-    gemm(false, true, din == 0 ? 0 : x.count() / din, dout, din, x.f.data(), w.f.data(), y.f.data(), b ? b->f.data() : nullptr);
+    const int64_t rows = din == 0 ? 0 : x.count() / din;
+    if (rows <= 2 && din > 0) {
+        for (int64_t r = 0; r < rows; ++r) {
+            float* out = y.f.data() + r * dout;
+            if (b) std::memcpy(out, b->f.data(), static_cast<std::size_t>(dout) * 4);
+            rowTimesWeight(w, x.f.data() + r * din, out, dout, din, b ? 1.0f : 0.0f);
+        }
+        return;
+    }
+    gemm(false, true, rows, dout, din, x.f.data(), w.f.data(), y.f.data(), b ? b->f.data() : nullptr);
 }
 
 void matmul(Exec& e) {
@@ -304,13 +364,20 @@ void lstmDirection(Exec& e, const Tensor& x, const LstmDirection& d, bool revers
     if (d.peephole && d.peephole->count() != 3 * H) e.fail("peephole must have 3H elements");
     // Input projections of every step at once.
     float* gx = scratch(tlsScratch, static_cast<std::size_t>(S * B * 4 * H));
-    gemm(false, true, S * B, 4 * H, I, x.f.data(), d.wih->f.data(), gx, d.bias ? d.bias->f.data() : nullptr);
+    if (S * B == 1 && I > 0) {
+        if (d.bias) std::memcpy(gx, d.bias->f.data(), static_cast<std::size_t>(4 * H) * 4);
+        rowTimesWeight(*d.wih, x.f.data(), gx, 4 * H, I, d.bias ? 1.0f : 0.0f);
+    } else {
+        gemm(false, true, S * B, 4 * H, I, x.f.data(), d.wih->f.data(), gx, d.bias ? d.bias->f.data() : nullptr);
+    }
     float* gates = scratch(tlsScratch2, static_cast<std::size_t>(B * 4 * H));
     const float* p = d.peephole ? d.peephole->f.data() : nullptr;
     for (int64_t step = 0; step < S; ++step) {
         const int64_t t = reverse ? S - 1 - step : step;
         std::memcpy(gates, gx + t * B * 4 * H, static_cast<std::size_t>(B * 4 * H) * 4);
-        if (H > 0)
+        if (H > 0 && B == 1)
+            rowTimesWeight(*d.whh, h, gates, 4 * H, H, 1.0f);
+        else if (H > 0)
             cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(B), static_cast<int>(4 * H), static_cast<int>(H), 1.0f, h,
                         static_cast<int>(H), d.whh->f.data(), static_cast<int>(H), 1.0f, gates, static_cast<int>(4 * H));
         for (int64_t bi = 0; bi < B; ++bi) {

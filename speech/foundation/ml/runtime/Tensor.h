@@ -10,6 +10,8 @@
 #include "speech/foundation/ml/runtime/Types.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +19,14 @@
 namespace brannowick::ml::runtime {
 
 enum class Storage { real, integer, text };
+
+// Half-precision bits of a constant weight that came from the model as fp16,
+// made on first use by a matrix-vector product: one decoder step reads every
+// weight once, and half the bytes means half the memory traffic.
+struct HalfCopy {
+    std::once_flag once;
+    std::vector<uint16_t> bits;
+};
 
 inline Storage storageOf(DType t) {
     if (t == DType::string) return Storage::text;
@@ -29,6 +39,7 @@ struct Tensor {
     std::vector<float> f;       // real storage
     std::vector<int32_t> i;     // integer and boolean storage
     std::vector<std::string> s; // text storage
+    std::shared_ptr<HalfCopy> half; // constants declared fp16 only
 
     Storage storage() const { return storageOf(dtype); }
     int64_t count() const {

@@ -192,6 +192,31 @@ TEST(LinearKernel, MatchesTheReferenceOverLeadingDimensions) {
     expectNear(valuesOf(out[0]), want, 1e-5f);
 }
 
+TEST(LinearKernel, HalfPrecisionWeightsGiveTheSameRowsOnEveryPath) {
+    // One or two rows take the matrix-vector path over the weights' half-precision bits, more rows the matrix product.
+    std::mt19937 rng(8);
+    const int64_t dout = 64, din = 136;
+    const auto w = randomVector(static_cast<std::size_t>(dout * din), rng), b = randomVector(static_cast<std::size_t>(dout), rng);
+    WeightWriter weights;
+    const auto off = weights.addFp16(w);
+    for (const int64_t rows : {1, 2, 5}) {
+        const auto x = randomVector(static_cast<std::size_t>(rows * din), rng);
+        std::vector<float> want;
+        for (int64_t r = 0; r < rows; ++r)
+            for (int64_t o = 0; o < dout; ++o) {
+                double acc = b[static_cast<std::size_t>(o)];
+                for (int64_t i = 0; i < din; ++i)
+                    acc += static_cast<double>(x[static_cast<std::size_t>(r * din + i)]) *
+                           brannowick::ml::halfToFloat(brannowick::ml::floatToHalf(w[static_cast<std::size_t>(o * din + i)]));
+                want.push_back(static_cast<float>(acc));
+            }
+        const std::string body = "        " + ttype("fp16", {dout, din}) + " w = const()[name = string(\"w\"), val = " + blob("fp16", {dout, din}, off) + "];\n"
+                                 "        " + ttype("fp32", {rows, dout}) + " y = linear(bias = " + floats(b, {dout}) + ", weight = w, x = x)[name = string(\"y\")];";
+        const auto out = run({{"x", {rows, din}, x}}, body, {"y"}, "ios17", &weights);
+        expectNear(valuesOf(out[0]), want, 1e-5f, std::to_string(rows) + " rows");
+    }
+}
+
 // ------------------------------------------------------------------ lstm
 
 float sigm(float v) { return 1.0f / (1.0f + std::exp(-v)); }
@@ -231,7 +256,9 @@ std::vector<std::vector<float>> referenceLstm(const std::vector<float>& x, int64
 }
 
 TEST(LstmKernel, MatchesTheReferenceInEveryDirection) {
-    const int64_t S = 5, B = 2, I = 3, H = 4;
+  // One stream (the matrix-vector path) and a batch of two.
+  for (const int64_t B : {int64_t{1}, int64_t{2}}) {
+    const int64_t S = 5, I = 3, H = 4;
     std::mt19937 rng(11);
     const auto x = randomVector(static_cast<std::size_t>(S * B * I), rng);
     struct Dir {
@@ -294,11 +321,12 @@ TEST(LstmKernel, MatchesTheReferenceInEveryDirection) {
                 const std::string body = "        " + ttype("fp32", {rows, B, D * H}) + " seq, " + ttype("fp32", {B, D * H}) + " hn, " + ttype("fp32", {B, D * H}) +
                                          " cn = lstm(" + args + ")[name = string(\"l\")];";
                 const auto out = run({{"c0", {B, D * H}, c0}, {"h0", {B, D * H}, h0}, {"x", {S, B, I}, x}}, body, {"seq", "hn", "cn"});
-                const std::string what = direction + (sequence ? " sequence" : " last") + (clip > 0 ? " clipped" : "");
+                const std::string what = direction + (sequence ? " sequence" : " last") + (clip > 0 ? " clipped" : "") + " batch " + std::to_string(B);
                 expectNear(valuesOf(out[0]), wantSeq, 1e-4f, what + " output");
                 expectNear(valuesOf(out[1]), wantH, 1e-4f, what + " h");
                 expectNear(valuesOf(out[2]), wantC, 1e-4f, what + " c");
             }
+  }
 }
 
 // ------------------------------------------------------------------ attention
