@@ -1,5 +1,6 @@
 #include "diagnostics/Analytics.h"
 
+#include "diagnostics/AnalyticsEvents.h"
 #include "diagnostics/ProductAnalytics.h"
 #include "diagnostics/internal/FeedbackHandoff.h"
 #include "platform/defaults/JsonFileUserDefaults.h"
@@ -113,7 +114,7 @@ Analytics::Dependencies Analytics::installDependencies(Dependencies next) {
 }
 
 bool Analytics::isExcludedFromProductAnalytics(const std::string& name) {
-    static const std::set<std::string> excluded = {"AI.Processing.started"};
+    static const std::set<std::string> excluded = {AnalyticsEvent::aiProcessingStarted};
     return excluded.count(name) > 0;
 }
 
@@ -160,11 +161,11 @@ void Analytics::recordAIProcessing() {
 void Analytics::sendMilestone(MilestoneKind kind, std::int64_t total) {
     const char* event = nullptr;
     switch (kind) {
-        case MilestoneKind::transcription: event = "Engagement.transcriptionMilestone"; break;
-        case MilestoneKind::aiProcessing: event = "Engagement.aiProcessingMilestone"; break;
+        case MilestoneKind::transcription: event = AnalyticsEvent::transcriptionMilestone; break;
+        case MilestoneKind::aiProcessing: event = AnalyticsEvent::aiProcessingMilestone; break;
     }
     if (isRunningUnderTests()) return;
-    captureProductAnalyticsEvent(event, {{"milestone", total}, {"totalCount", total}});
+    captureProductAnalyticsEvent(event, {{AnalyticsProperty::milestone, total}, {AnalyticsProperty::totalCount, total}});
 }
 
 void Analytics::recordSessionStart() {
@@ -182,7 +183,7 @@ void Analytics::recordSessionStart() {
         }();
         if (!newSession) return;
         d.set(Key::lastSessionDate, DefaultsDate::fromTimePoint(now));
-        track("App.sessionStarted");
+        track(AnalyticsEvent::appSessionStarted);
     });
 }
 
@@ -193,7 +194,7 @@ void Analytics::trackInstallIfNeeded() {
         if (!d.contains(Key::installDate)) d.set(Key::installDate, DefaultsDate::fromTimePoint(deps->now()));
         if (!d.boolOr(Key::installTracked, false)) {
             d.set(Key::installTracked, true);
-            track("App.installed");
+            track(AnalyticsEvent::appInstalled);
         }
     });
 }
