@@ -37,6 +37,11 @@
 #include "textnorm/src/itn/es/Telephone.h"
 #include "textnorm/src/itn/es/Time.h"
 #include "textnorm/src/itn/es/Whitelist.h"
+#include "textnorm/src/itn/hi/Cardinal.h"
+#include "textnorm/src/itn/hi/Decimal.h"
+#include "textnorm/src/itn/hi/Fraction.h"
+#include "textnorm/src/itn/hi/Ordinal.h"
+#include "textnorm/src/itn/hi/Telephone.h"
 #include "textnorm/src/itn/ja/Cardinal.h"
 #include "textnorm/src/itn/ja/Date.h"
 #include "textnorm/src/itn/ja/Decimal.h"
@@ -113,6 +118,12 @@ const RuleSet& installed_rules() {
     r.itn_es.decimal = &itn_es_decimal_tag;
     r.itn_es.cardinal = &itn_es_cardinal_tag;
     r.itn_es.telephone = &itn_es_telephone_tag;
+    // Hindi spoken-to-written passes.
+    r.itn_hi.fraction = &itn_hi_fraction_tag;
+    r.itn_hi.ordinal = &itn_hi_ordinal_tag;
+    r.itn_hi.decimal = &itn_hi_decimal_tag;
+    r.itn_hi.cardinal = &itn_hi_cardinal_tag;
+    r.itn_hi.telephone = &itn_hi_telephone_tag;
     // Japanese spoken-to-written passes.
     r.itn_ja.fraction = &itn_ja_fraction_tag;
     r.itn_ja.decimal = &itn_ja_decimal_tag;
