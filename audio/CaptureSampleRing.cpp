@@ -131,6 +131,11 @@ void CaptureSampleRing::write(const CaptureBufferList& bufferList, int64_t frame
   }
   hasChannelPower_ = true;
 
+  // The n slots are at most two contiguous runs: [start, start + run1) and [0, n - run1).
+  const int64_t run1 = std::min(n, capacity_ - start);
+  float* const runs[2] = {storage + start, storage};
+  const int64_t runBegin[2] = {0, run1};
+  const int64_t runEnd[2] = {run1, n};
   bool any = false;
   const float invN = 1.0f / static_cast<float>(n);
   for (int64_t c = 0; c < m; ++c) {
@@ -138,16 +143,15 @@ void CaptureSampleRing::write(const CaptureBufferList& bufferList, int64_t frame
     const float T = channelTargetWeight_[c];
     const float* x = channelData_[c];
     if ((W > 0.0f || T > 0.0f) && x) {
-      const float dW = T - W;
-      if (!any) {
-        for (int64_t j = 0; j < n; ++j) {
-          const float g = W + dW * static_cast<float>(j + 1) * invN;
-          storage[slot(j)] = g * x[j * stride];
-        }
-      } else {
-        for (int64_t j = 0; j < n; ++j) {
-          const float g = W + dW * static_cast<float>(j + 1) * invN;
-          storage[slot(j)] += g * x[j * stride];
+      const float dW = (T - W) * invN;
+      for (int r = 0; r < 2; ++r) {
+        float* dst = runs[r] - runBegin[r];
+        if (!any) {
+          for (int64_t j = runBegin[r]; j < runEnd[r]; ++j)
+            dst[j] = (W + dW * static_cast<float>(j + 1)) * x[j * stride];
+        } else {
+          for (int64_t j = runBegin[r]; j < runEnd[r]; ++j)
+            dst[j] += (W + dW * static_cast<float>(j + 1)) * x[j * stride];
         }
       }
       any = true;
