@@ -151,6 +151,7 @@ const KernelTable& kernelTable() {
         registerShapeKernels(t);
         registerLinalgKernels(t);
         registerConstexprKernels(t);
+        registerSpatialKernels(t);
         return t;
     }();
     return table;

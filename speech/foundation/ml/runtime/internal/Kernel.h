@@ -84,6 +84,7 @@ void registerElementwiseKernels(KernelTable& table);
 void registerShapeKernels(KernelTable& table);
 void registerLinalgKernels(KernelTable& table);
 void registerConstexprKernels(KernelTable& table);
+void registerSpatialKernels(KernelTable& table);
 
 // Normalises a possibly negative axis against `rank`; fails when out of range.
 int64_t normAxis(const Exec& e, int64_t axis, int64_t rank);
