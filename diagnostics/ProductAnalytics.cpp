@@ -321,7 +321,7 @@ AnalyticsProperties pasteOutcomeEventProperties(const TextInsertionOutcome& outc
 
 AnalyticsProperties aiGenerationEventProperties(const std::map<std::string, std::string>& profile,
                                                 const std::string& traceId, std::int64_t latencyMs,
-                                                const std::optional<AIGenerationUsage>& result,
+                                                const std::optional<AIProcessingResult>& result,
                                                 const std::optional<std::string>& errorText,
                                                 const std::optional<std::int64_t>& httpStatus) {
     auto profileValue = [&](const char* key) {

@@ -13,6 +13,7 @@
 // configureProductAnalytics installs the HTTP one). Thread-safety: every
 // operation may be called from any thread, except refreshAnalyticsSuperProperties
 // (main actor).
+#include "ai/AIProcessingResult.h"
 #include "insertion/TextInsertionOutcome.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/http/SendQueue.h"
@@ -151,18 +152,12 @@ std::string redactAnalyticsText(const std::string& text);
 
 AnalyticsProperties pasteOutcomeEventProperties(const TextInsertionOutcome& outcome);
 
-// What an AI run reports of its usage.
-struct AIGenerationUsage {
-    std::optional<double> cost;  // US dollars
-    std::optional<std::int64_t> inputTokens;
-    std::optional<std::int64_t> outputTokens;
-    std::optional<std::int64_t> cachedInputTokens;
-    std::int64_t attemptCount = 1;
-};
-
+// The "$ai_generation" properties of one AI run: after success with its
+// result and no error text; after failure without a result, with the failure
+// category as the error text and the HTTP status when there was one.
 AnalyticsProperties aiGenerationEventProperties(const std::map<std::string, std::string>& profile,
                                                 const std::string& traceId, std::int64_t latencyMs,
-                                                const std::optional<AIGenerationUsage>& result,
+                                                const std::optional<AIProcessingResult>& result,
                                                 const std::optional<std::string>& errorText,
                                                 const std::optional<std::int64_t>& httpStatus);
 

@@ -231,7 +231,11 @@ TEST(ProductAnalytics, AIGenerationProperties) {
     EXPECT_FALSE(unknown.contains("$ai_http_status"));
 
     for (double badCost : {-0.01, std::numeric_limits<double>::infinity(), std::nan("")}) {
-        AIGenerationUsage usage{badCost, 10, std::nullopt, 4, 2};
+        AIProcessingResult usage;
+        usage.cost = badCost;
+        usage.inputTokens = 10;
+        usage.cachedInputTokens = 4;
+        usage.attemptCount = 2;
         auto p = aiGenerationEventProperties(profile, "t", 10, usage, std::nullopt, std::nullopt);
         EXPECT_FALSE(p.contains("$ai_total_cost_usd"));
         EXPECT_FALSE(p.contains("$ai_cost_passthrough"));
@@ -240,7 +244,11 @@ TEST(ProductAnalytics, AIGenerationProperties) {
         EXPECT_EQ(p.at("$ai_cache_read_input_tokens"), 4);
         EXPECT_EQ(p.at("attempt_count"), 2);
     }
-    AIGenerationUsage paid{0.0025, std::nullopt, 7, std::nullopt, 1};
+    AIProcessingResult paid;
+    paid.text = "rewritten";
+    paid.cost = 0.0025;
+    paid.outputTokens = 7;
+    paid.attemptCount = 1;
     auto p = aiGenerationEventProperties(profile, "t", 10, paid, std::nullopt, std::nullopt);
     EXPECT_DOUBLE_EQ(p.at("$ai_total_cost_usd").get<double>(), 0.0025);
     EXPECT_EQ(p.at("$ai_cost_passthrough"), true);
