@@ -39,6 +39,7 @@ TEST(EnglishMeasureTag, RatesAreasAndVolumes) {
       {"five kilometers per hour", "5 km/h"},
       {"ten meters per second", "10 m/s"},
       {"two liters per minute", "2 l/min"},
+      {"five kilometers per megabyte", "5 km/mb"},
       {"five square feet", "5 sq ft"},
       {"five square meters", "5 m\u00B2"},
       {"two square miles", "2 sq mi"},

@@ -159,8 +159,12 @@ const std::unordered_set<std::string_view>& unit_last_words() {
 const std::unordered_set<std::string_view>& unit_vocabulary() {
   static const std::unordered_set<std::string_view> words = [] {
     std::unordered_set<std::string_view> out = {"minus", "negative", "point", "per", "square", "cubic"};
+    // The lookup also takes a unit without its trailing "s" ("megabyte").
     auto add = [&](std::string_view phrase) {
-      for (std::string_view w : split_white_space(phrase)) out.insert(w);
+      for (std::string_view w : split_white_space(phrase)) {
+        out.insert(w);
+        out.insert(strip_trailing_s(w));
+      }
     };
     for (const MeasureUnit& unit : kUnits) add(unit.spoken);
     for (const MeasureUnit& unit : kExtraUnits) add(unit.spoken);
