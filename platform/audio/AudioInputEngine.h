@@ -42,8 +42,9 @@ class AudioInputEngine {
  public:
   virtual ~AudioInputEngine() = default;
 
-  // Binds `deviceID` (0: leave the system default input) and returns the
-  // input's format; none with `error` (code 3 or 1) on failure.
+  // Binds `deviceID` and returns the input's format; none with `error`
+  // (code 3 or 1) on failure. 0 binds nothing: a new engine follows the system
+  // default input, a bound one stays on its device and the format is re-read.
   virtual std::optional<InputStreamFormat> bindInputDevice(uint32_t deviceID, AudioGraphError& error) = 0;
   // The device the input is bound to; none when it cannot be read.
   virtual std::optional<uint32_t> currentDevice() = 0;

@@ -33,7 +33,8 @@ class FakeInputEngine final : public AudioInputEngine {
       error = *f;
       return std::nullopt;
     }
-    device_ = script_->boundDevice.value_or(deviceID);
+    // Device 0 binds nothing: a bound engine stays on its device.
+    if (deviceID != 0 || !device_) device_ = script_->boundDevice.value_or(deviceID);
     ++bindCalls;
     return script_->format;
   }
@@ -95,6 +96,11 @@ class FakeInputEngine final : public AudioInputEngine {
     if (handler) handler();
   }
   void setRunning(bool running) { running_ = running; }
+  // The input moved to another device behind the engine's back.
+  void setCurrentDevice(std::optional<uint32_t> device) {
+    std::lock_guard lock(mutex_);
+    device_ = device;
+  }
   bool hasSink() {
     std::lock_guard lock(mutex_);
     return static_cast<bool>(sink_);
