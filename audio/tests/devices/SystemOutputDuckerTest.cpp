@@ -104,6 +104,18 @@ TEST_F(SystemOutputDuckerTest, HeadphonesWithBuiltInMicAreLeftAlone) {
   EXPECT_EQ(system->volumes[10], 0.6f);
 }
 
+TEST_F(SystemOutputDuckerTest, UnreadableOutputMeansMediaIsPaused) {
+  system->defaultOutput.reset();
+  auto d = make();
+  bool skip = true;
+  d->isRoutedToHeadphonesWithBuiltInMic([&](bool s) { skip = s; });
+  main.runPending();
+  EXPECT_FALSE(skip);
+  EXPECT_EQ(routeLines, std::vector<std::string>{"pause decision=proceed output=unreadable"});
+  duckAndWait(*d);  // nothing to duck
+  EXPECT_FALSE(d->isActive());
+}
+
 TEST_F(SystemOutputDuckerTest, UnreadableOrOutOfRangeVolumeIsNotDucked) {
   for (float v : {1.5f, -0.1f}) {
     system->volumes[10] = v;
