@@ -1,6 +1,7 @@
 #include "textnorm/src/itn/de/DeText.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -13,6 +14,29 @@ namespace {
 
 bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Full Unicode lower-casing. It differs from the per-character mapping only
+// for U+0130 (capital I with dot, two characters in lower case) and the
+// context-dependent Greek final sigma; texts without those two letters are
+// mapped character by character, which saves the whole-text conversion.
+std::string lower_span(std::string_view text) {
+  if (is_ascii(text)) return ascii_lower(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    char b = text[pos];
+    if (static_cast<unsigned char>(b) < 0x80) {
+      out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+      ++pos;
+      continue;
+    }
+    char32_t c = next_code_point(text, pos);
+    if (c == 0x0130 || c == 0x03A3) return lower_full(text);
+    append_utf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+  }
+  return out;
 }
 
 }  // namespace
@@ -90,10 +114,23 @@ std::size_t count_words(std::string_view text, std::size_t limit) {
 }
 
 std::string_view last_word(std::string_view text) {
-  WordCursor words(text);
-  std::string_view word, last;
-  while (words.next(word)) last = word;
-  return last;
+  // From the end while the bytes are plain ASCII; any other byte hands over
+  // to the forward reading, which knows every kind of white space.
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == ' ' || (text[end - 1] >= 0x09 && text[end - 1] <= 0x0D))) --end;
+  std::size_t start = end;
+  while (start > 0) {
+    unsigned char c = static_cast<unsigned char>(text[start - 1]);
+    if (c >= 0x80) {
+      WordCursor words(text);
+      std::string_view word, last;
+      while (words.next(word)) last = word;
+      return last;
+    }
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) break;
+    --start;
+  }
+  return text.substr(start, end - start);
 }
 
 LoweredSpan::LoweredSpan(std::string_view span) {
@@ -103,7 +140,13 @@ LoweredSpan::LoweredSpan(std::string_view span) {
   constexpr std::size_t kKept = 4;
   thread_local std::shared_ptr<const Entry> recent[kKept];
   thread_local std::size_t next_slot = 0;
-  std::string_view spoken = trim(span);
+  // Spans of the span search never have white space at their ends: test the
+  // two end bytes before the full trim.
+  auto plain_end = [](unsigned char c) { return c > 0x20 && c < 0x7F; };
+  std::string_view spoken = !span.empty() && plain_end(static_cast<unsigned char>(span.front())) &&
+                                    plain_end(static_cast<unsigned char>(span.back()))
+                                ? span
+                                : trim(span);
   for (const auto& entry : recent) {
     if (entry && entry->spoken == spoken) {
       entry_ = entry;
@@ -112,7 +155,7 @@ LoweredSpan::LoweredSpan(std::string_view span) {
   }
   auto entry = std::make_shared<Entry>();
   entry->spoken.assign(spoken);
-  entry->lower = is_ascii(spoken) ? ascii_lower(spoken) : lower_full(spoken);
+  entry->lower = lower_span(spoken);
   recent[next_slot] = entry;
   next_slot = (next_slot + 1) % kKept;
   entry_ = std::move(entry);
@@ -126,8 +169,8 @@ std::string LoweredSpan::original(std::string_view piece) const {
   if (is_ascii(spoken)) return std::string(spoken.substr(from, to - from));
 
   // Lower-case character by character, noting where each character starts in
-  // both texts; the whole-text mapping differs only in context-dependent cases
-  // (a Greek final sigma), which then keep the lower-cased piece.
+  // both texts; the whole-text mapping differs from it only in the form of a
+  // Greek final sigma.
   std::vector<std::pair<std::size_t, std::size_t>> starts;  // (lower offset, spoken offset)
   std::string rebuilt;
   std::size_t pos = 0;
@@ -147,7 +190,9 @@ std::string LoweredSpan::original(std::string_view piece) const {
     pos = next;
   }
   starts.emplace_back(rebuilt.size(), spoken.size());
-  if (rebuilt != lower) return std::string(piece);
+  // Offsets carry over when every character keeps its lower-cased length
+  // (the two forms of sigma are both two bytes).
+  if (rebuilt.size() != lower.size()) return std::string(piece);
 
   auto spokenoffset = [&](std::size_t lower_offset) -> std::optional<std::size_t> {
     auto it = std::lower_bound(starts.begin(), starts.end(), std::make_pair(lower_offset, std::size_t{0}));
