@@ -25,6 +25,19 @@
 #include "textnorm/src/itn/en/Time.h"
 #include "textnorm/src/itn/en/Whitelist.h"
 #include "textnorm/src/itn/en/WordTable.h"
+#include "textnorm/src/itn/fr/Cardinal.h"
+#include "textnorm/src/itn/fr/Date.h"
+#include "textnorm/src/itn/fr/Decimal.h"
+#include "textnorm/src/itn/fr/DigitGroups.h"
+#include "textnorm/src/itn/fr/Email.h"
+#include "textnorm/src/itn/fr/Fraction.h"
+#include "textnorm/src/itn/fr/Measure.h"
+#include "textnorm/src/itn/fr/Money.h"
+#include "textnorm/src/itn/fr/Ordinal.h"
+#include "textnorm/src/itn/fr/Punctuation.h"
+#include "textnorm/src/itn/fr/SpelledLetters.h"
+#include "textnorm/src/itn/fr/Time.h"
+#include "textnorm/src/itn/fr/Title.h"
 #include "textnorm/src/itn/es/Cardinal.h"
 #include "textnorm/src/itn/es/Date.h"
 #include "textnorm/src/itn/es/Decimal.h"
@@ -111,6 +124,20 @@ const RuleSet& installed_rules() {
     r.itn_de.telephone = &itn_de_telephone_tag;
     r.itn_de.cardinal_parse = &itn_de_cardinal_parse;
     r.itn_de.number_words_split = &itn_de_split_compounds;
+    // French spoken-to-written.
+    r.itn_fr.title = &itn_fr_title_tag;
+    r.itn_fr.punctuation = &itn_fr_punctuation_tag;
+    r.itn_fr.electronic = &itn_fr_electronic_tag;
+    r.itn_fr.time = &itn_fr_time_tag;
+    r.itn_fr.date = &itn_fr_date_tag;
+    r.itn_fr.money = &itn_fr_money_tag;
+    r.itn_fr.measure = &itn_fr_measure_tag;
+    r.itn_fr.email = &itn_fr_email_tag;
+    r.itn_fr.fraction = &itn_fr_fraction_tag;
+    r.itn_fr.ordinal = &itn_fr_ordinal_tag;
+    r.itn_fr.decimal = &itn_fr_decimal_tag;
+    r.itn_fr.cardinal = &itn_fr_cardinal_tag;
+    r.itn_fr.digit_groups = &itn_fr_digit_groups_tag;
     // Spanish spoken-to-written.
     r.itn_es.whitelist = &itn_es_whitelist_tag;
     r.itn_es.table = &itn_es_table_tag;

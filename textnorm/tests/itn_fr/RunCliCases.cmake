@@ -1,0 +1,32 @@
+# Runs "txnorm itn --lang fr" on every case of CASES (one per line: the spoken
+# sentence, a tab, the written sentence; blank lines and lines starting with #
+# are skipped) and fails listing every sentence whose output differs.
+#   cmake -DCLI=<txnorm> -DCASES=<file> -P RunCliCases.cmake
+file(STRINGS "${CASES}" lines ENCODING UTF-8)
+set(failures "")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  string(FIND "${line}" "\t" tab)
+  if(tab EQUAL -1)
+    message(FATAL_ERROR "case without a tab: ${line}")
+  endif()
+  string(SUBSTRING "${line}" 0 ${tab} spoken)
+  math(EXPR from "${tab} + 1")
+  string(SUBSTRING "${line}" ${from} -1 expected)
+  execute_process(COMMAND "${CLI}" itn --lang fr "${spoken}"
+                  OUTPUT_VARIABLE out RESULT_VARIABLE status)
+  string(REGEX REPLACE "\n$" "" out "${out}")
+  if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
+    string(APPEND failures "\n  \"${spoken}\"\n    expected \"${expected}\"\n    got      \"${out}\" (exit ${status})")
+  endif()
+  math(EXPR count "${count} + 1")
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "no cases in ${CASES}")
+endif()
+if(failures)
+  message(FATAL_ERROR "txnorm itn --lang fr:${failures}")
+endif()

@@ -1,0 +1,48 @@
+#include "textnorm/src/itn/fr/SpelledLetters.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "textnorm/tests/itn_fr/Cases.h"
+
+namespace txnorm {
+namespace {
+
+using test::FrCase;
+using test::kNone;
+
+TEST(FrenchSpelledLetters, RunsLetterNamesTogether) {
+  test::expect_fr_cases(itn_fr_electronic_tag, std::vector<FrCase>{
+      {"a bé cé", "ABC"},
+      {"Effe Erre", "FR"},
+      {"zède ixe", "ZX"},
+      {"ku u", "QU"},
+      {"hache té té pé", "HTTP"},
+      {"a  bé", "AB"},
+      {"a", kNone},
+      {"bé", kNone},
+      {"a bé deux", kNone},
+      {"a be", kNone},
+      {"qu u", kNone},
+      {"", kNone},
+  });
+}
+
+TEST(FrenchSpelledLetters, TwoWordNamesOfWAndY) {
+  test::expect_fr_cases(itn_fr_electronic_tag, std::vector<FrCase>{
+      {"double vé i grec", "WY"},
+      {"i grec a", "YA"},
+      {"vé double vé", "VW"},
+      {"i i", "II"},
+      // One letter spelled with two words is still one letter.
+      {"double vé", kNone},
+      {"i grec", kNone},
+      {"a grec", kNone},
+      {"a double", kNone},
+      {"double a", kNone},
+  });
+}
+
+}  // namespace
+}  // namespace txnorm
