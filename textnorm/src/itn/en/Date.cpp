@@ -211,14 +211,17 @@ bool could_be_date(std::string_view ascii_span) {
       "the",    "first",    "second",  "third",    "fourth",    "two",      "one",      "eleven",
       "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen",
       "twenty"};
-  for (const Era& era : kEras) {
-    if (en::ascii_iends_with(ascii_span, era.ending)) return true;
-  }
-  for (const WordValue& decade : kDecades) {
-    if (en::ascii_iends_with(ascii_span, decade.word)) return true;
-  }
   en::LowerWord first(en::first_ascii_word(ascii_span));
   if (first.view() == "the" || itn_en_date_is_month(first.view())) return true;
+  // An era or a decade: a number (or nothing) before the ending.
+  if (itn_en_is_number_word(first.view()) || en::last_ascii_word(ascii_span).data() == ascii_span.data()) {
+    for (const Era& era : kEras) {
+      if (en::ascii_iends_with(ascii_span, era.ending)) return true;
+    }
+    for (const WordValue& decade : kDecades) {
+      if (en::ascii_iends_with(ascii_span, decade.word)) return true;
+    }
+  }
   if (!one_of(first.view(), kFirstWords)) return false;
   // A quarter, or a bare year: number words only.
   if (first.view() == "first" || first.view() == "second" || first.view() == "third" || first.view() == "fourth") {

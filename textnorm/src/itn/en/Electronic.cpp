@@ -164,9 +164,14 @@ std::string itn_en_electronic_convert(std::string_view text) {
 
 std::optional<std::string> itn_en_electronic_tag(std::string_view span) {
   const std::string_view trimmed = en::trim(span);
-  if (en::is_ascii(trimmed) && !en::ascii_istarts_with(trimmed, "h t t p") && !en::ascii_istarts_with(trimmed, "http") &&
-      !en::ascii_istarts_with(trimmed, "w w w") && !en::LowerAscii(trimmed).contains(" dot ")) {
-    return std::nullopt;
+  if (en::is_ascii(trimmed)) {
+    thread_local en::PrefixMissMemo no_marker;
+    if (no_marker.covers(trimmed)) return std::nullopt;
+    if (!en::ascii_istarts_with(trimmed, "h t t p") && !en::ascii_istarts_with(trimmed, "http") &&
+        !en::ascii_istarts_with(trimmed, "w w w") && !en::LowerAscii(trimmed).contains(" dot ")) {
+      no_marker.remember(trimmed);
+      return std::nullopt;
+    }
   }
   const std::string probe = lower_full(trimmed);
 

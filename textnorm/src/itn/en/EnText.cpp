@@ -162,6 +162,16 @@ std::string_view last_ascii_word(std::string_view text) {
   return text.substr(start, end - start);
 }
 
+bool PrefixMissMemo::covers(std::string_view span) const {
+  return span.data() == data_ && span.size() <= copy_.size() &&
+         std::memcmp(span.data(), copy_.data(), span.size()) == 0;
+}
+
+void PrefixMissMemo::remember(std::string_view span) {
+  data_ = span.data();
+  copy_.assign(span);
+}
+
 LowerAscii::LowerAscii(std::string_view text) {
   char* out = small_;
   if (text.size() > sizeof small_) {

@@ -98,6 +98,21 @@ class LowerAscii {
   std::string_view view_;
 };
 
+// Remembers, per thread, the last span in which a substring test found
+// nothing. The span search offers the spans from one start longest first, so
+// the shorter ones are prefixes of that span and cannot hold the substring
+// either. Used by taggers whose first test is "does the span contain X".
+class PrefixMissMemo {
+ public:
+  // True when `span` is a prefix of the remembered span (same bytes).
+  bool covers(std::string_view span) const;
+  void remember(std::string_view span);
+
+ private:
+  const char* data_ = nullptr;
+  std::string copy_;
+};
+
 // Calls `f(raw_word, lowered_word)` for each word of pure-ASCII text, split at
 // ASCII white space, until `f` returns false; false when it was stopped.
 template <typename F>

@@ -1,5 +1,6 @@
 #include "textnorm/src/itn/en/Time.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "textnorm/src/itn/en/Cardinal.h"
@@ -135,11 +136,25 @@ std::optional<std::string> word_forms(const Parsed& p) {
   return itn_en_time_format(*hour, *minute, p.period, p.zone);
 }
 
-// Every form but the "to" forms begins with a number word, "quarter" or "half".
+// Quick test of the words a time can be made of.
 bool could_be_time(std::string_view ascii_span) {
-  en::LowerWord first(en::first_ascii_word(ascii_span));
-  if (itn_en_is_number_word(first.view()) || first.view() == "quarter" || first.view() == "half") return true;
-  return en::LowerAscii(ascii_span).contains(" to ");
+  thread_local en::PrefixMissMemo no_to;
+  if (!no_to.covers(ascii_span)) {
+    if (en::LowerAscii(ascii_span).contains(" to ")) return true;
+    no_to.remember(ascii_span);
+  }
+  // Without "to", only number words, day periods, zones and the words of the
+  // "past" and "o'clock" forms; a zone may be glued to the last word.
+  static const std::unordered_set<std::string_view> kTimeWords = {
+      "quarter", "half", "past", "o'clock", "oclock", "a", "am", "p", "pm", "m", "in", "the", "morning",
+      "afternoon", "evening", "g", "t", "e", "s", "c", "gmt", "est", "pst", "cst", "mst"};
+  const std::string_view last = en::last_ascii_word(ascii_span);
+  bool glued_zone = false;
+  for (std::string_view zone : kZonesCompact) glued_zone = glued_zone || en::ascii_iends_with(last, zone);
+  return en::for_each_ascii_word(ascii_span, [&](std::string_view raw, std::string_view w) {
+    if (glued_zone && raw.data() == last.data()) return true;
+    return itn_en_is_number_word(w) || kTimeWords.contains(w);
+  });
 }
 
 }  // namespace

@@ -23,14 +23,18 @@ const std::vector<WhitelistEntry>& ITN_EN_WHITELIST() {
 
 std::optional<std::string> itn_en_whitelist_tag(std::string_view span) {
   if (en::is_ascii(span)) {
-    en::LowerAscii lowered(span);
+    thread_local en::PrefixMissMemo no_phrase;
     const std::size_t trimmed_size = en::trim(span).size();
     bool any = false;
     for (const WhitelistEntry& entry : ITN_EN_WHITELIST()) {
-      if (entry.whole_span_only ? trimmed_size == entry.spoken.size() : lowered.contains(entry.spoken)) {
-        any = true;
-        break;
+      any = any || (entry.whole_span_only && trimmed_size == entry.spoken.size());
+    }
+    if (!any && !no_phrase.covers(span)) {
+      en::LowerAscii lowered(span);
+      for (const WhitelistEntry& entry : ITN_EN_WHITELIST()) {
+        any = any || (!entry.whole_span_only && lowered.contains(entry.spoken));
       }
+      if (!any) no_phrase.remember(span);
     }
     if (!any) return std::nullopt;
   }
