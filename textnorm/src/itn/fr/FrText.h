@@ -1,6 +1,6 @@
 // Small text and number helpers of the French spoken-to-written rules.
 // Lengths and positions are in bytes of UTF-8 text.
-// Thread-safe: pure functions (lower_trimmed keeps a per-thread copy of its
+// Thread-safe: pure functions (lowered_span keeps a per-thread copy of its
 // last result, which no other thread sees).
 #pragma once
 
