@@ -4,6 +4,7 @@
 #include "speech/foundation/ml/runtime/Program.h"
 #include "speech/foundation/ml/runtime/WeightFile.h"
 #include "speech/foundation/ml/runtime/internal/Kernel.h"
+#include "speech/foundation/ml/runtime/internal/SharedWeights.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +13,9 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace brannowick::ml::runtime {
 
@@ -177,10 +180,26 @@ float fp8e4m3ToFloat(uint8_t v) {
 
 // The loaded weight files and decoded blobs of one load, so constants named by
 // several statements or functions are decoded once.
+using BlobKey = std::tuple<std::string, uint64_t, int, std::vector<int64_t>>;
+
+struct SharedBlobTable {
+    std::mutex mutex;
+    std::map<BlobKey, std::weak_ptr<const Tensor>> blobs; // guarded by mutex
+    std::size_t sweepAt = 64;                              // guarded by mutex
+};
+
+SharedBlobTable& sharedBlobs() {
+    static SharedBlobTable table;
+    return table;
+}
+
 struct ConstantCache {
     fs::path folder;
     std::string label;
     std::map<std::string, std::shared_ptr<const WeightFile>> files;
+    // The file's identity (device, inode, size, modification time), so a
+    // replaced file is never served from another file's decoded blobs.
+    std::map<std::string, std::string> identities;
     std::map<std::tuple<std::string, uint64_t, int, std::vector<int64_t>>, std::shared_ptr<const Tensor>> blobs;
 
     const WeightFile& file(const std::string& path, SourceLocation at) {
@@ -198,6 +217,10 @@ struct ConstantCache {
             throwDamaged(label + ": line " + std::to_string(at.line) + ": weight path \"" + path + "\" lies outside the model folder");
         auto w = WeightFile::open(p, label);
         files[path] = w;
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0)
+            identities[path] = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+                               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
         return *w;
     }
 };
@@ -206,6 +229,14 @@ std::shared_ptr<const Tensor> decodeBlob(const Literal& lit, ConstantCache& cach
     const auto key = std::make_tuple(lit.blobPath, lit.blobOffset, static_cast<int>(lit.type.dtype), lit.type.shape);
     if (auto it = cache.blobs.find(key); it != cache.blobs.end()) return it->second;
     const WeightFile& wf = cache.file(lit.blobPath, lit.where);
+    std::optional<BlobKey> sharedKey;
+    if (auto id = cache.identities.find(lit.blobPath); id != cache.identities.end()) {
+        sharedKey = BlobKey(id->second, lit.blobOffset, static_cast<int>(lit.type.dtype), lit.type.shape);
+        auto& table = sharedBlobs();
+        std::lock_guard lock(table.mutex);
+        if (auto it = table.blobs.find(*sharedKey); it != table.blobs.end())
+            if (auto alive = it->second.lock()) return cache.blobs[key] = alive;
+    }
     const BlobView b = wf.blob(lit.blobOffset);
     const std::string where = cache.label + ": line " + std::to_string(lit.where.line) + ": weight blob at offset " + std::to_string(lit.blobOffset);
     const int64_t n = lit.type.elementCount();
@@ -267,6 +298,15 @@ std::shared_ptr<const Tensor> decodeBlob(const Literal& lit, ConstantCache& cach
     }
     if (declared == DType::fp16 && count >= 4096) t->half = std::make_shared<HalfCopy>();
     cache.blobs[key] = t;
+    if (sharedKey) {
+        auto& table = sharedBlobs();
+        std::lock_guard lock(table.mutex);
+        table.blobs[*sharedKey] = t;
+        if (table.blobs.size() >= table.sweepAt) {
+            std::erase_if(table.blobs, [](const auto& entry) { return entry.second.expired(); });
+            table.sweepAt = std::max<std::size_t>(64, 2 * table.blobs.size());
+        }
+    }
     return t;
 }
 
@@ -762,6 +802,14 @@ void applyMetadata(const fs::path& folder, const std::string& label, Plan& plan,
 }
 
 } // namespace
+
+std::size_t sharedWeightBlobCount() {
+    auto& table = sharedBlobs();
+    std::lock_guard lock(table.mutex);
+    std::size_t alive = 0;
+    for (const auto& [key, blob] : table.blobs) alive += blob.expired() ? 0 : 1;
+    return alive;
+}
 
 bool CpuBackend::accepts(const fs::path& folder) const {
     std::error_code ec;

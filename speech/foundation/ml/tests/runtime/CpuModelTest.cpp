@@ -4,6 +4,7 @@
 #include "RuntimeTestSupport.h"
 
 #include "speech/foundation/ml/ModelLoader.h"
+#include "speech/foundation/ml/runtime/internal/SharedWeights.h"
 
 #include <cstdlib>
 #include <thread>
@@ -131,6 +132,33 @@ TEST(CpuModel, FunctionsShareWeightsAndAreChosenByName) {
     EXPECT_EQ(valuesOf(out->featureValue("z")->multiArrayValue()), (std::vector<float>{11, 13, 15}));
     config.functionName = "missing";
     EXPECT_EQ(loadErrorKind(folder, nullptr, config), ModelError::Kind::unsupported);
+}
+
+TEST(CpuModel, FunctionsLoadedOneByOneDecodeSharedWeightsOnce) {
+    WeightWriter w;
+    const auto off = w.addFp16(std::vector<float>(64, 0.5f));
+    const std::string wv = blob("fp16", {8, 8}, off);
+    std::string mil = "program(1.3)\n{\n";
+    for (const char* f : {"main", "other"})
+        mil += std::string("    func ") + f + "<ios18>(tensor<fp32, [1, 8]> x) {\n        tensor<fp16, [8, 8]> w = const()[name = string(\"w\"), val = " + wv +
+               "];\n        tensor<fp32, [1, 8]> y = linear(weight = w, x = x)[name = string(\"l\")];\n    } -> (y);\n";
+    mil += "}\n";
+    TempDir dir;
+    const auto folder = writeModel(dir.path(), mil, &w);
+    const std::size_t before = brannowick::ml::runtime::sharedWeightBlobCount();
+    auto first = loadCpuModel(folder, {});
+    EXPECT_EQ(brannowick::ml::runtime::sharedWeightBlobCount(), before + 1);
+    ModelConfiguration config;
+    config.functionName = "other";
+    auto second = loadCpuModel(folder, config);
+    EXPECT_EQ(brannowick::ml::runtime::sharedWeightBlobCount(), before + 1);
+    const auto a = predict(*first, {{"x", arrayOf({1, 8}, std::vector<float>(8, 1.0f))}})->featureValue("y")->multiArrayValue();
+    const auto b = predict(*second, {{"x", arrayOf({1, 8}, std::vector<float>(8, 1.0f))}})->featureValue("y")->multiArrayValue();
+    EXPECT_EQ(valuesOf(a), std::vector<float>(8, 4.0f));
+    EXPECT_EQ(valuesOf(a), valuesOf(b));
+    first.reset();
+    second.reset();
+    EXPECT_EQ(brannowick::ml::runtime::sharedWeightBlobCount(), before);
 }
 
 TEST(CpuModel, FlexibleShapesFollowTheDescription) {
