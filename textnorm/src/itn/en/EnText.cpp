@@ -138,10 +138,6 @@ bool ascii_iends_with(std::string_view text, std::string_view lower) {
   return text.size() >= lower.size() && ascii_iequals(text.substr(text.size() - lower.size()), lower);
 }
 
-bool ascii_icontains(std::string_view text, std::string_view lower) {
-  return ascii_ifind(text, lower) != std::string_view::npos;
-}
-
 namespace {
 bool ascii_space(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 }  // namespace

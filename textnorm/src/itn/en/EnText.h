@@ -64,7 +64,6 @@ bool is_ascii(std::string_view text);
 // case, used to turn spans away before any copy is made. `lower` is in lower case.
 bool ascii_istarts_with(std::string_view text, std::string_view lower);
 bool ascii_iends_with(std::string_view text, std::string_view lower);
-bool ascii_icontains(std::string_view text, std::string_view lower);
 
 // First / last piece between ASCII white space of trimmed ASCII text.
 std::string_view first_ascii_word(std::string_view text);
