@@ -40,6 +40,11 @@ bool is_cardinal_word(std::string_view word) {
   return unit != ITN_ES_UNITS().end() && unit->second >= 10;
 }
 
+bool is_number_word(std::string_view word) {
+  return ITN_ES_UNITS().count(word) || ITN_ES_TENS().count(word) || ITN_ES_HUNDREDS().count(word) ||
+         ITN_ES_SCALES().count(word);
+}
+
 bool is_kept_digit_word(std::string_view word) {
   const auto& kept = ITN_ES_KEPT_DIGIT_WORDS();
   return std::find(kept.begin(), kept.end(), word) != kept.end();
@@ -111,13 +116,13 @@ bool itn_es_has_scale_word(std::string_view text) {
 }
 
 std::optional<std::string> itn_es_cardinal_tag(std::string_view span) {
-  std::string text = es::prepare(span);
+  const std::string& text = es::prepare(span);
   std::string_view t = text;
   if (t.empty()) return std::nullopt;
 
   if (t.starts_with(", ")) {
     std::string_view rest = t.substr(2);
-    if (is_kept_digit_word(rest)) return ", " + std::string(rest);
+    if (is_kept_digit_word(rest)) return es::cat({", ", rest});
     auto digits = parsed_digits(rest);
     if (!digits) return std::nullopt;
     return ", " + *digits;
@@ -134,6 +139,11 @@ std::optional<std::string> itn_es_cardinal_tag(std::string_view span) {
   }
 
   if (is_kept_digit_word(t)) return text;
+
+  // What is left reads the text, or the text after "menos", as number words:
+  // a first word that is none of them cannot give a value.
+  std::string_view first = es::first_word(t);
+  if (first != "menos" && first != "y" && !is_number_word(first)) return std::nullopt;
 
   if (es::contains(t, " ")) {
     std::vector<std::string_view> words = split_white_space(t);

@@ -36,7 +36,7 @@ std::optional<std::string> century(std::string_view text) {
   if (text.size() < 6 || !text.starts_with("siglo ")) return std::nullopt;
   auto value = itn_es_number_words(text.substr(6));
   if (!value || *value < 1 || *value > 3999) return std::nullopt;
-  return "siglo " + roman(static_cast<int>(*value));
+  return es::cat({"siglo ", roman(static_cast<int>(*value))});
 }
 
 std::optional<std::string> before_christ(std::string_view text) {
@@ -49,7 +49,8 @@ std::optional<std::string> before_christ(std::string_view text) {
 
 std::optional<std::string> full_date(std::string_view text) {
   for (std::string_view month : ITN_ES_MONTHS()) {
-    std::string marker = " de " + std::string(month) + " de ";
+    if (!es::contains(text, month)) continue;
+    std::string marker = es::cat({" de ", month, " de "});
     std::size_t at = text.find(marker);
     if (at == std::string_view::npos) continue;
     auto day = itn_es_date_day_value(text.substr(0, at));
@@ -62,7 +63,8 @@ std::optional<std::string> full_date(std::string_view text) {
 
 std::optional<std::string> day_and_month(std::string_view text) {
   for (std::string_view month : ITN_ES_MONTHS()) {
-    std::string ending = " de " + std::string(month);
+    if (!text.ends_with(month)) continue;
+    std::string ending = es::cat({" de ", month});
     if (!text.ends_with(ending)) continue;
     std::string_view day_phrase = trim(es::drop_suffix(text, ending));
     std::optional<std::string_view> prefix;
@@ -107,10 +109,11 @@ std::optional<__int128> itn_es_date_day_value(std::string_view text) {
 }
 
 std::optional<std::string> itn_es_date_tag(std::string_view span) {
-  std::string lowered = es::prepare(span);
+  const std::string& lowered = es::prepare(span);
   std::string_view text = lowered;
   if (auto c = century(text)) return c;
   if (auto b = before_christ(text)) return b;
+  if (!es::contains(text, " de ")) return std::nullopt;
   if (auto f = full_date(text)) return f;
   return day_and_month(text);
 }

@@ -144,12 +144,18 @@ std::pair<std::string_view, std::optional<std::string_view>> itn_es_split_scale_
 }
 
 std::optional<std::string> itn_es_decimal_tag(std::string_view span) {
-  std::string lowered = es::prepare(span);
+  const std::string& lowered = es::prepare(span);
   std::string_view text = lowered;
   std::string sign;
   if (text.size() > 5 && text.starts_with("menos ")) {
     text.remove_prefix(6);
     sign = "-";
+  }
+  bool ends_with_scale = false;
+  for (std::string_view scale : itn_es_scale_words_by_ending()) ends_with_scale = ends_with_scale || text.ends_with(scale);
+  if (!ends_with_scale && !es::contains(text, " coma ") && !es::contains(text, " punto ") &&
+      !text.starts_with("punto ")) {
+    return std::nullopt;
   }
   if (auto comma = separated(text, " coma ", ",")) return sign + *comma;
   if (auto point = separated(text, " punto ", ".")) return sign + *point;

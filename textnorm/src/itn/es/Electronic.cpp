@@ -74,7 +74,7 @@ std::optional<int> itn_es_digit_word_value(std::string_view word) {
 }
 
 std::optional<std::string> itn_es_electronic_tag(std::string_view span) {
-  std::string text = es::prepare(span);
+  const std::string& text = es::prepare(span);
   bool arroba = es::contains(text, "arroba");
   if (!arroba && !es::contains(text, "punto") && !es::contains(text, "barra")) return std::nullopt;
   if (!arroba) {

@@ -1,11 +1,69 @@
 #include "textnorm/src/itn/es/EsText.h"
 
+#include <utility>
+
 #include "textnorm/src/lib/Text.h"
 
 namespace txnorm::es {
 
-std::string prepare(std::string_view span) {
-  return std::string(trim(lower_full(trim(span))));
+std::string cat(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view p : pieces) size += p.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view p : pieces) out += p;
+  return out;
+}
+
+const std::string& prepare(std::string_view span) {
+  thread_local std::string last_span;
+  thread_local std::string last_prepared;
+  std::string_view trimmed = trim(span);
+  if (trimmed == last_span && !last_span.empty()) return last_prepared;
+  bool ascii = true;
+  for (char c : trimmed) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    last_prepared.assign(trimmed);
+    for (char& c : last_prepared) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  } else {
+    last_prepared.assign(trim(lower_full(trimmed)));
+  }
+  last_span.assign(trimmed);
+  return last_prepared;
+}
+
+namespace {
+
+// The character at `pos`: its byte length and whether it is white space.
+std::pair<std::size_t, bool> char_at(std::string_view text, std::size_t pos) {
+  auto c = static_cast<unsigned char>(text[pos]);
+  if (c < 0x80) return {1, c == ' ' || (c >= 0x09 && c <= 0x0D)};
+  std::size_t next = pos;
+  char32_t cp = next_code_point(text, next);
+  return {next - pos, is_white_space(cp)};
+}
+
+}  // namespace
+
+std::string_view first_word(std::string_view text) {
+  std::string_view t = trim(text);
+  for (std::size_t pos = 0; pos < t.size();) {
+    auto [length, space] = char_at(t, pos);
+    if (space) return t.substr(0, pos);
+    pos += length;
+  }
+  return t;
+}
+
+std::string_view last_word(std::string_view text) {
+  std::string_view t = trim(text);
+  std::size_t start = 0;
+  for (std::size_t pos = 0; pos < t.size();) {
+    auto [length, space] = char_at(t, pos);
+    pos += length;
+    if (space) start = pos;
+  }
+  return t.substr(start);
 }
 
 std::string to_decimal(Int128 value) {
@@ -25,8 +83,10 @@ std::string to_decimal(Int128 value) {
 }
 
 std::string to_decimal_pad2(Int128 value) {
-  if (value >= 0 && value < 10) return "0" + to_decimal(value);
-  return to_decimal(value);
+  std::string out;
+  if (value >= 0 && value < 10) out.push_back('0');
+  out += to_decimal(value);
+  return out;
 }
 
 std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to) {

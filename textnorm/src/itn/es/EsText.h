@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,11 @@ namespace txnorm::es {
 using Int128 = __int128;
 
 // The span as every Spanish tagger reads it: full Unicode lower-casing, then
-// Unicode white space trimmed at both ends.
-std::string prepare(std::string_view span);
+// Unicode white space trimmed at both ends. Every tagger of the cascade
+// prepares the same span in turn, so the result is kept in a per-thread copy
+// that the next call with another span replaces: a tagger that hands a text
+// to another tagger must copy its prepared span first.
+const std::string& prepare(std::string_view span);
 
 inline bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -24,6 +28,14 @@ inline bool contains(std::string_view text, std::string_view part) {
 inline std::string_view drop_suffix(std::string_view text, std::string_view suffix) {
   return text.substr(0, text.size() - suffix.size());
 }
+
+// The first / last word of the text (pieces between Unicode white space);
+// empty for a text without words.
+std::string_view first_word(std::string_view text);
+std::string_view last_word(std::string_view text);
+
+// The pieces joined in order.
+std::string cat(std::initializer_list<std::string_view> pieces);
 
 // Decimal digits of a value, "-" first when it is negative; no grouping.
 std::string to_decimal(Int128 value);

@@ -99,11 +99,13 @@ std::optional<std::string> itn_es_fraction_parse(std::string_view text) {
 }
 
 std::optional<std::string> itn_es_fraction_tag(std::string_view span) {
-  std::string lowered = es::prepare(span);
+  const std::string& lowered = es::prepare(span);
   std::string_view text = lowered;
   for (std::string_view kept : kKeptPhrases) {
     if (text == kept) return lowered;
   }
+  // Both forms end with a denominator word.
+  if (!itn_es_fraction_denominator(es::last_word(text))) return std::nullopt;
   std::string sign;
   if (text.size() >= 6 && text.starts_with("menos ")) {
     text.remove_prefix(6);

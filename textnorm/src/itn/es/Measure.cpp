@@ -41,27 +41,28 @@ std::pair<std::string, std::string_view> signed_text(std::string_view text) {
   return {"", text};
 }
 
+// The trimmed text before " y medio" or " y media" at the end of `text`.
+std::optional<std::string_view> before_half(std::string_view text) {
+  for (std::string_view half : {" y medio", " y media"}) {
+    if (text.ends_with(half)) return trim(es::drop_suffix(text, half));
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> halves(std::string_view whole_text) {
   auto [sign, text] = signed_text(whole_text);
   for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
     for (std::string_view name : unit.names) {
       std::optional<std::string_view> number;
-      for (std::string_view half : {" y medio", " y media"}) {
-        std::string ending = " " + std::string(name) + std::string(half);
-        if (text.ends_with(ending)) {
-          number = trim(es::drop_suffix(text, ending));
-          break;
+      // " <name> y medio" at the end ...
+      if (before_half(text) && text.size() > name.size() + 8) {
+        std::string_view head = es::drop_suffix(text, text.substr(text.size() - 8));
+        if (head.ends_with(name) && head.size() > name.size() && head[head.size() - name.size() - 1] == ' ') {
+          number = trim(head.substr(0, head.size() - name.size() - 1));
         }
       }
-      if (!number && text.ends_with(name)) {
-        std::string_view before = trim(es::drop_suffix(text, name));
-        for (std::string_view half : {" y medio", " y media"}) {
-          if (before.ends_with(half)) {
-            number = trim(es::drop_suffix(before, half));
-            break;
-          }
-        }
-      }
+      // ... or "<number> y medio <name>".
+      if (!number && text.ends_with(name)) number = before_half(trim(es::drop_suffix(text, name)));
       if (!number) continue;
       auto digits = digits_of(*number);
       if (!digits) return std::nullopt;
@@ -74,14 +75,28 @@ std::optional<std::string> halves(std::string_view whole_text) {
 std::optional<std::string> fractions(std::string_view text) {
   for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
     for (std::string_view name : unit.names) {
-      std::string ending = " de " + std::string(name);
-      if (!text.ends_with(ending)) continue;
-      if (auto fraction = itn_es_fraction_tag(trim(es::drop_suffix(text, ending)))) {
+      // Ends with " de " + name.
+      if (!text.ends_with(name)) continue;
+      std::string_view head = es::drop_suffix(text, name);
+      if (!head.ends_with(" de ")) continue;
+      if (auto fraction = itn_es_fraction_tag(trim(es::drop_suffix(head, " de ")))) {
         return *fraction + " " + std::string(unit.symbol);
       }
     }
   }
   return std::nullopt;
+}
+
+// True when some unit name ends the text, or the text ends with a half: every
+// form but the arithmetic one needs that.
+bool may_hold_unit(std::string_view text) {
+  if (text.ends_with(" y medio") || text.ends_with(" y media")) return true;
+  for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
+    for (std::string_view name : unit.names) {
+      if (text.ends_with(name)) return true;
+    }
+  }
+  return false;
 }
 
 std::optional<std::string> decimals(std::string_view text) {
@@ -154,6 +169,7 @@ std::optional<std::string> itn_es_measure_tag(std::string_view span) {
   if (es::contains(text, " es igual a ")) {
     if (auto a = arithmetic(text)) return a;
   }
+  if (!may_hold_unit(text)) return std::nullopt;
   if (auto h = halves(text)) return h;
   if (auto f = fractions(text)) return f;
   if (auto d = decimals(text)) return d;

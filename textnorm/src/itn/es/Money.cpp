@@ -47,7 +47,7 @@ using FormResult = std::optional<std::string>;
 FormResult two_amounts(std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view m : c.major) {
-      std::string marker = " " + std::string(m) + " y ";
+      std::string marker = es::cat({" ", m, " y "});
       std::size_t at = text.find(marker);
       if (at == std::string_view::npos) continue;
       std::string_view after = text.substr(at + marker.size());
@@ -64,7 +64,7 @@ FormResult two_amounts(std::string_view text) {
 FormResult scale_form(std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view m : c.major) {
-      std::string ending = "de " + std::string(m);
+      std::string ending = es::cat({"de ", m});
       if (!text.ends_with(ending)) continue;
       std::string_view amount = trim(es::drop_suffix(text, ending));
       std::optional<std::string_view> scale;
@@ -147,7 +147,7 @@ FormResult major_and_minor(std::string_view text) {
 FormResult major_inside(std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view m : c.major) {
-      std::string marker = " " + std::string(m) + " ";
+      std::string marker = es::cat({" ", m, " "});
       std::size_t at = text.find(marker);
       if (at == std::string_view::npos) continue;
       if (ends_with_minor(text, c)) continue;
@@ -181,7 +181,7 @@ const std::vector<EsCurrency>& ITN_ES_CURRENCIES() {
 std::optional<std::string> itn_es_money_con_form(std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view m : c.major) {
-      std::string marker = " " + std::string(m) + " con ";
+      std::string marker = es::cat({" ", m, " con "});
       std::size_t at = text.find(marker);
       if (at == std::string_view::npos) continue;
       auto x = N(text.substr(0, at));
@@ -240,10 +240,25 @@ std::optional<std::string> itn_es_money_minor_form(std::string_view text) {
   return std::nullopt;
 }
 
+namespace {
+
+// Every form needs a major or minor currency name somewhere in the text, and
+// each name holds one of these stems.
+bool names_a_currency(std::string_view text) {
+  static constexpr std::string_view kStems[] = {"dólar", "peso",    "euro",     "yen",      "peseta", "colón",
+                                                "won",   "quetzal", "centavo",  "céntimo",  "chon"};
+  for (std::string_view stem : kStems) {
+    if (es::contains(text, stem)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::string> itn_es_money_tag(std::string_view span) {
-  std::string lowered = es::prepare(span);
+  const std::string& lowered = es::prepare(span);
   std::string_view text = lowered;
-  if (!es::contains(text, " ")) return std::nullopt;
+  if (!es::contains(text, " ") || !names_a_currency(text)) return std::nullopt;
   using Form = FormResult (*)(std::string_view);
   static constexpr Form kForms[] = {two_amounts,           scale_form,           large_round,
                                     major_and_minor,       major_inside,         itn_es_money_con_form,

@@ -98,7 +98,7 @@ std::string itn_es_ordinal_with_prefix(const std::optional<std::string>& label, 
 }
 
 std::optional<std::string> itn_es_ordinal_tag(std::string_view span) {
-  std::string lowered = es::prepare(span);
+  const std::string& lowered = es::prepare(span);
   std::string_view rest = lowered;
   std::optional<std::string> label;
   if (rest.starts_with("(")) {
@@ -108,6 +108,7 @@ std::optional<std::string> itn_es_ordinal_tag(std::string_view span) {
     }
   }
   if (!label && is_kept_word(rest)) return lowered;
+  if (!find_ordinal(es::first_word(rest))) return std::nullopt;
   if (auto hit = ITN_ES_ORDINALS_HIGH().find(rest); hit != ITN_ES_ORDINALS_HIGH().end()) {
     return itn_es_ordinal_with_prefix(label, written(hit->second.value, hit->second.form));
   }

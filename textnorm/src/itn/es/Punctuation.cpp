@@ -5,7 +5,7 @@
 namespace txnorm {
 
 std::optional<std::string> itn_es_table_tag(std::string_view span) {
-  std::string text = es::prepare(span);
+  const std::string& text = es::prepare(span);
   for (const auto& [spoken, mark] : ITN_ES_PUNCTUATION()) {
     if (text == spoken) return mark;
   }

@@ -82,8 +82,11 @@ std::optional<int> itn_es_phone_digit_value(std::string_view word) {
 }
 
 std::optional<std::string> itn_es_telephone_tag(std::string_view span) {
-  std::string text = es::prepare(span);
+  const std::string& text = es::prepare(span);
   if (!es::contains(text, " ")) return std::nullopt;
+  // The number starts with "más", "triple" or a number word.
+  std::string_view first = es::first_word(text);
+  if (first != "más" && first != "triple" && !itn_es_number_words(first)) return std::nullopt;
   Words words = split_white_space(text);
 
   std::optional<std::string> extension;

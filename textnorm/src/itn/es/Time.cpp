@@ -75,7 +75,7 @@ std::string itn_es_time_format(std::string_view article, __int128 hour, __int128
 }
 
 std::optional<std::string> itn_es_time_tag(std::string_view span) {
-  std::string lowered = es::prepare(span);
+  const std::string& lowered = es::prepare(span);
   std::string_view t = lowered;
 
   if (std::size_t at = t.find(" para las "); at != std::string_view::npos) {

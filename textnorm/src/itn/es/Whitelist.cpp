@@ -10,7 +10,7 @@ bool is_boundary(char c) { return c == ' ' || c == ',' || c == '.'; }
 }  // namespace
 
 std::optional<std::string> itn_es_whitelist_tag(std::string_view span) {
-  std::string text = es::prepare(span);
+  const std::string& text = es::prepare(span);
   const auto& pairs = ITN_ES_WHITELIST();
   for (const auto& [spoken, written] : pairs) {
     if (text == spoken) return written;

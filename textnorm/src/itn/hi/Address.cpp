@@ -31,7 +31,7 @@ std::optional<char> separator(std::string_view token) {
 }  // namespace
 
 std::string itn_hi_address_tag(std::string_view text) {
-  std::vector<std::string_view> tokens = split_white_space(text);
+  std::vector<std::string_view> tokens = hi::split_tokens(text);
   if (tokens.empty()) return std::string(text);
   hi::Pieces out;
   for (std::size_t i = 0; i < tokens.size();) {

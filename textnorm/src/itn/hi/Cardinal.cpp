@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <utility>
 
 #include "textnorm/src/itn/hi/HiText.h"
@@ -161,9 +162,13 @@ std::string two_digits(std::int64_t value) {
 }  // namespace
 
 std::optional<std::int64_t> itn_hi_number_value(std::string_view word) {
-  for (const NumberWord& n : kNumberWords) {
-    if (n.word.size() == word.size() && n.word == word) return n.value;
-  }
+  // Built once from the table; looked up by the exact word.
+  static const std::unordered_map<std::string_view, std::int64_t> kByWord = [] {
+    std::unordered_map<std::string_view, std::int64_t> map;
+    for (const NumberWord& n : kNumberWords) map.emplace(n.word, n.value);
+    return map;
+  }();
+  if (auto hit = kByWord.find(word); hit != kByWord.end()) return hit->second;
   return std::nullopt;
 }
 
@@ -299,7 +304,7 @@ void itn_hi_localize_digits(std::string_view text, std::string& out) {
 
 std::string itn_hi_clock_text(std::int64_t hour, std::int64_t minute, bool has_seconds, std::int64_t second) {
   std::string out = itn_hi_devanagari_number(hour) + ":" + two_digits(minute);
-  if (has_seconds) out += ":" + two_digits(second);
+  if (has_seconds) out += hi::cat({":", two_digits(second)});
   return out;
 }
 
@@ -312,7 +317,7 @@ bool itn_hi_is_unit_word(std::string_view word) {
 }
 
 std::string itn_hi_cardinal_tag(std::string_view text) {
-  std::vector<std::string_view> tokens = split_white_space(text);
+  std::vector<std::string_view> tokens = hi::split_tokens(text);
   if (tokens.empty()) return std::string(text);
   std::vector<HiToken> records = itn_hi_split_trailing_punct(tokens);
   hi::Pieces out;

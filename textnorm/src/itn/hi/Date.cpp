@@ -60,7 +60,7 @@ std::optional<std::pair<std::int64_t, std::size_t>> itn_hi_number_run(const Toke
 }
 
 std::string itn_hi_date_tag(std::string_view text) {
-  Tokens tokens = split_white_space(text);
+  Tokens tokens = hi::split_tokens(text);
   if (tokens.empty()) return std::string(text);
   hi::Pieces out;
   std::size_t n = tokens.size();
@@ -125,7 +125,7 @@ std::string itn_hi_date_tag(std::string_view text) {
             std::size_t after = to->second;
             std::string piece = D(f) + "-" + D(to->first);
             if (auto era = itn_hi_era_marker(tokens, after)) {
-              piece += " " + std::string(era->first);
+              piece += hi::cat({" ", era->first});
               after = era->second;
             }
             if (after < n && tokens[after] == "तक") {

@@ -9,7 +9,7 @@
 namespace txnorm {
 
 std::string itn_hi_decimal_tag(std::string_view text) {
-  std::vector<std::string_view> tokens = split_white_space(text);
+  std::vector<std::string_view> tokens = hi::split_tokens(text);
   if (tokens.empty()) return std::string(text);
   hi::Pieces out;
   // Tokens before this index were taken into a written decimal; the integer

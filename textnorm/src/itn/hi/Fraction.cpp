@@ -68,7 +68,7 @@ bool itn_hi_run_has_scale(const Tokens& tokens, std::size_t position) {
 }
 
 std::string itn_hi_fraction_tag(std::string_view text) {
-  Tokens tokens = split_white_space(text);
+  Tokens tokens = hi::split_tokens(text);
   if (tokens.empty()) return std::string(text);
   hi::Pieces out;
   for (std::size_t o = 0; o < tokens.size();) {

@@ -3,6 +3,7 @@
 // Thread-safe: pure functions.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,13 @@
 namespace txnorm::hi {
 
 using Pieces = std::vector<std::string>;
+
+// The pieces of the text between runs of Unicode white space (no empty
+// pieces). Devanagari and ASCII text is scanned without a property lookup.
+std::vector<std::string_view> split_tokens(std::string_view text);
+
+// The pieces joined in order, with nothing between them.
+std::string cat(std::initializer_list<std::string_view> pieces);
 
 // The pieces joined with one U+0020 between neighbours.
 std::string join(const Pieces& pieces);

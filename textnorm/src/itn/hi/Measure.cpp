@@ -62,15 +62,36 @@ bool is_number_or_scale(std::string_view w) {
   return itn_hi_number_value(w).has_value() || itn_hi_scale_word_value(w).has_value();
 }
 
+// A unit phrase split into its words once, with its symbol.
+struct SplitPhrase {
+  std::vector<std::string_view> words;
+  std::string_view symbol;
+};
+
+// Every phrase of the unit table in matching order, built once.
+const std::vector<SplitPhrase>& split_phrases() {
+  static const std::vector<SplitPhrase> phrases = [] {
+    std::vector<SplitPhrase> out;
+    for (const Unit& u : kMeasures) {
+      for (std::string_view phrase : u.phrases) {
+        if (phrase.empty()) break;
+        out.push_back({split_white_space(phrase), u.symbol});
+      }
+    }
+    return out;
+  }();
+  return phrases;
+}
+
+bool phrase_at(const SplitPhrase& phrase, const Tokens& tokens, std::size_t p) {
+  return p + phrase.words.size() <= tokens.size() &&
+         std::equal(phrase.words.begin(), phrase.words.end(), tokens.begin() + p);
+}
+
 // The unit whose phrase matches at `p`: its symbol and the tokens it takes.
 std::optional<std::pair<std::string_view, std::size_t>> unit_at(const Tokens& tokens, std::size_t p) {
-  for (const Unit& u : kMeasures) {
-    for (std::string_view phrase : u.phrases) {
-      if (phrase.empty()) break;
-      std::vector<std::string_view> words = split_white_space(phrase);
-      if (p + words.size() > tokens.size()) continue;
-      if (std::equal(words.begin(), words.end(), tokens.begin() + p)) return std::make_pair(u.symbol, words.size());
-    }
+  for (const SplitPhrase& phrase : split_phrases()) {
+    if (phrase_at(phrase, tokens, p)) return std::make_pair(phrase.symbol, phrase.words.size());
   }
   return std::nullopt;
 }
@@ -141,7 +162,7 @@ std::optional<std::pair<std::string, std::size_t>> dimension(const Tokens& token
     std::string piece = itn_hi_devanagari_number(*a) + "x" + itn_hi_devanagari_number(*b);
     if (end < n) {
       if (auto unit = unit_at(tokens, end)) {
-        piece += " " + std::string(unit->first);
+        piece += hi::cat({" ", unit->first});
         end += unit->second;
       }
     }
@@ -158,36 +179,32 @@ std::optional<std::pair<std::string, std::size_t>> quantity(const Tokens& tokens
   if (s > 0 && tokens[s - 1] == kPoint) return std::nullopt;
   std::size_t limit = std::min(s + 15, tokens.size());
   for (std::size_t u = s + 1; u < limit; ++u) {
-    for (const Unit& unit : kMeasures) {
-      for (std::string_view phrase : unit.phrases) {
-        if (phrase.empty()) break;
-        std::vector<std::string_view> words = split_white_space(phrase);
-        if (u + words.size() > tokens.size() || !std::equal(words.begin(), words.end(), tokens.begin() + u)) continue;
-        std::size_t after = u + words.size();
-        auto first = tokens.begin() + s;
-        auto last = tokens.begin() + u;
-        auto point = std::find(first, last, kPoint);
-        if (point != last) {
-          if (point == first || !std::all_of(first, point, itn_hi_is_number_like)) continue;
-          std::vector<int> digits;
-          bool all_digits = true;
-          for (auto it = point + 1; it != last && all_digits; ++it) {
-            auto v = itn_hi_number_value(*it);
-            all_digits = v && *v < 10;
-            if (all_digits) digits.push_back(static_cast<int>(*v));
-          }
-          if (!all_digits) continue;
-          auto whole = itn_hi_parse_with_fraction(Tokens(first, point));
-          if (!whole) return std::make_pair(std::string(), s);
-          std::string piece = itn_hi_devanagari_number(*whole) + ".";
-          itn_hi_append_devanagari_digits(digits, piece);
-          return std::make_pair(piece + " " + std::string(unit.symbol), after);
+    for (const SplitPhrase& unit : split_phrases()) {
+      if (!phrase_at(unit, tokens, u)) continue;
+      std::size_t after = u + unit.words.size();
+      auto first = tokens.begin() + s;
+      auto last = tokens.begin() + u;
+      auto point = std::find(first, last, kPoint);
+      if (point != last) {
+        if (point == first || !std::all_of(first, point, itn_hi_is_number_like)) continue;
+        std::vector<int> digits;
+        bool all_digits = true;
+        for (auto it = point + 1; it != last && all_digits; ++it) {
+          auto v = itn_hi_number_value(*it);
+          all_digits = v && *v < 10;
+          if (all_digits) digits.push_back(static_cast<int>(*v));
         }
-        if (!std::all_of(first, last, itn_hi_is_number_like)) continue;
-        auto written = convert(Tokens(first, last));
-        if (!written) return std::make_pair(std::string(), s);
-        return std::make_pair(*written + " " + std::string(unit.symbol), after);
+        if (!all_digits) continue;
+        auto whole = itn_hi_parse_with_fraction(Tokens(first, point));
+        if (!whole) return std::make_pair(std::string(), s);
+        std::string piece = itn_hi_devanagari_number(*whole) + ".";
+        itn_hi_append_devanagari_digits(digits, piece);
+        return std::make_pair(piece + " " + std::string(unit.symbol), after);
       }
+      if (!std::all_of(first, last, itn_hi_is_number_like)) continue;
+      auto written = convert(Tokens(first, last));
+      if (!written) return std::make_pair(std::string(), s);
+      return std::make_pair(*written + " " + std::string(unit.symbol), after);
     }
   }
   return std::nullopt;
@@ -196,10 +213,16 @@ std::optional<std::pair<std::string, std::size_t>> quantity(const Tokens& tokens
 }  // namespace
 
 std::string itn_hi_measure_tag(std::string_view text) {
-  Tokens tokens = split_white_space(text);
+  Tokens tokens = hi::split_tokens(text);
   if (tokens.empty()) return std::string(text);
   hi::Pieces out;
   for (std::size_t s = 0; s < tokens.size();) {
+    // Both forms open with a number-like word.
+    if (!itn_hi_is_number_like(tokens[s])) {
+      out.emplace_back(tokens[s]);
+      ++s;
+      continue;
+    }
     auto form = dimension(tokens, s);
     if (!form) form = quantity(tokens, s);
     if (form && !form->first.empty()) {

@@ -50,14 +50,29 @@ constexpr std::size_t kMaxAmount = 19;
 
 bool is_paise_word(std::string_view w) { return w == "पैसे" || w == "पैसा"; }
 
-// The number of tokens the phrase takes at `p`, or 0 when it does not match there.
-std::size_t phrase_match(std::string_view phrase, const Tokens& tokens, std::size_t p) {
-  std::vector<std::string_view> words = split_white_space(phrase);
-  if (p + words.size() > tokens.size()) return 0;
-  for (std::size_t k = 0; k < words.size(); ++k) {
-    if (tokens[p + k] != words[k]) return 0;
-  }
-  return words.size();
+// A currency phrase split into its words once, with its symbol.
+struct SplitPhrase {
+  std::vector<std::string_view> words;
+  std::string_view symbol;
+};
+
+// Every phrase of the currency table in matching order, built once.
+const std::vector<SplitPhrase>& split_phrases() {
+  static const std::vector<SplitPhrase> phrases = [] {
+    std::vector<SplitPhrase> out;
+    for (const Currency& c : kCurrencies) {
+      for (std::string_view phrase : c.phrases) {
+        if (phrase.empty()) break;
+        out.push_back({split_white_space(phrase), c.symbol});
+      }
+    }
+    return out;
+  }();
+  return phrases;
+}
+
+bool phrase_at(const std::vector<std::string_view>& words, const Tokens& tokens, std::size_t p) {
+  return p + words.size() <= tokens.size() && std::equal(words.begin(), words.end(), tokens.begin() + p);
 }
 
 std::optional<std::string> amount(const Tokens& tokens, std::size_t s, std::size_t p) {
@@ -91,19 +106,21 @@ std::optional<std::pair<std::string, std::size_t>> itn_hi_paise_after(const Toke
   if (end == position || end >= tokens.size() || !is_paise_word(tokens[end])) return std::nullopt;
   auto value = itn_hi_parse_with_fraction(Tokens(tokens.begin() + position, tokens.begin() + end));
   if (!value) return std::nullopt;
-  std::string written = itn_hi_devanagari_number(*value);
-  if (*value >= 0 && *value < 10) written = "०" + written;
+  std::string written;
+  if (*value >= 0 && *value < 10) written = "०";
+  written += itn_hi_devanagari_number(*value);
   return std::make_pair(std::move(written), end + 1 - position);
 }
 
 std::string itn_hi_money_tag(std::string_view text) {
-  Tokens tokens = split_white_space(text);
+  Tokens tokens = hi::split_tokens(text);
   if (tokens.empty()) return std::string(text);
   hi::Pieces out;
   for (std::size_t s = 0; s < tokens.size();) {
-    // An amount never starts right after the decimal word: the digits after it
-    // belong to the number before it ("पाँच दशमलव पचास डॉलर" is no amount).
-    if (s > 0 && tokens[s - 1] == kPoint) {
+    // An amount opens with a number-like word; it never starts right after
+    // the decimal word, whose digits belong to the number before it
+    // ("पाँच दशमलव पचास डॉलर" is no amount).
+    if (!itn_hi_is_number_like(tokens[s]) || (s > 0 && tokens[s - 1] == kPoint)) {
       out.emplace_back(tokens[s]);
       ++s;
       continue;
@@ -111,33 +128,28 @@ std::string itn_hi_money_tag(std::string_view text) {
     bool done = false;
     std::size_t limit = std::min(s + kMaxAmount + 1, tokens.size());
     for (std::size_t p = s + 1; p < limit && !done; ++p) {
-      for (const Currency& c : kCurrencies) {
-        for (std::string_view phrase : c.phrases) {
-          if (phrase.empty()) break;
-          std::size_t used = phrase_match(phrase, tokens, p);
-          if (used == 0) continue;
-          auto a = amount(tokens, s, p);
-          if (!a) continue;
-          std::size_t q = p + used;
-          std::string piece = std::string(c.symbol) + *a;
-          if (c.symbol == "₹") {
-            auto paise = itn_hi_paise_after(tokens, q);
-            std::size_t from = q;
-            if (!paise && q < tokens.size() && tokens[q] == "और") {
-              from = q + 1;
-              paise = itn_hi_paise_after(tokens, from);
-            }
-            if (paise) {
-              piece += "." + paise->first;
-              q = from + paise->second;
-            }
+      for (const SplitPhrase& phrase : split_phrases()) {
+        if (!phrase_at(phrase.words, tokens, p)) continue;
+        auto a = amount(tokens, s, p);
+        if (!a) continue;
+        std::size_t q = p + phrase.words.size();
+        std::string piece = std::string(phrase.symbol) + *a;
+        if (phrase.symbol == "₹") {
+          auto paise = itn_hi_paise_after(tokens, q);
+          std::size_t from = q;
+          if (!paise && q < tokens.size() && tokens[q] == "और") {
+            from = q + 1;
+            paise = itn_hi_paise_after(tokens, from);
           }
-          out.push_back(std::move(piece));
-          s = q;
-          done = true;
-          break;
+          if (paise) {
+            piece += "." + paise->first;
+            q = from + paise->second;
+          }
         }
-        if (done) break;
+        out.push_back(std::move(piece));
+        s = q;
+        done = true;
+        break;
       }
     }
     if (!done) {

@@ -9,7 +9,7 @@
 namespace txnorm {
 
 std::string itn_hi_ordinal_tag(std::string_view text) {
-  std::vector<std::string_view> tokens = split_white_space(text);
+  std::vector<std::string_view> tokens = hi::split_tokens(text);
   if (tokens.empty()) return std::string(text);
   hi::Pieces out;
   constexpr std::size_t kSuffixBytes = 9;

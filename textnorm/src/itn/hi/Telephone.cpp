@@ -57,7 +57,7 @@ std::optional<std::pair<std::string, std::size_t>> itn_hi_collect_digit_tokens(
 }
 
 std::string itn_hi_telephone_tag(std::string_view text) {
-  std::vector<std::string_view> tokens = split_white_space(text);
+  std::vector<std::string_view> tokens = hi::split_tokens(text);
   if (tokens.empty()) return std::string(text);
   hi::Pieces out;
   for (std::size_t i = 0; i < tokens.size();) {
@@ -65,7 +65,7 @@ std::string itn_hi_telephone_tag(std::string_view text) {
       if (auto collected = itn_hi_collect_digit_tokens(tokens, i + 1)) {
         const std::string& d = collected->first;
         constexpr std::size_t kCode = 2 * kDigitBytes;
-        out.push_back("+" + d.substr(0, kCode) + " " + d.substr(kCode));
+        out.push_back(hi::cat({"+", std::string_view(d).substr(0, kCode), " ", std::string_view(d).substr(kCode)}));
         i += 1 + collected->second;
         continue;
       }

@@ -24,7 +24,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kWhitelis
 }  // namespace
 
 std::string itn_hi_whitelist_tag(std::string_view text) {
-  std::vector<std::string_view> tokens = split_white_space(text);
+  std::vector<std::string_view> tokens = hi::split_tokens(text);
   if (tokens.empty()) return std::string(text);
   hi::Pieces out;
   out.reserve(tokens.size());
