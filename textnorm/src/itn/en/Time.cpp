@@ -148,12 +148,14 @@ bool could_be_time(std::string_view ascii_span) {
   static const std::unordered_set<std::string_view> kTimeWords = {
       "quarter", "half", "past", "o'clock", "oclock", "a", "am", "p", "pm", "m", "in", "the", "morning",
       "afternoon", "evening", "g", "t", "e", "s", "c", "gmt", "est", "pst", "cst", "mst"};
-  const std::string_view last = en::last_ascii_word(ascii_span);
-  bool glued_zone = false;
-  for (std::string_view zone : kZonesCompact) glued_zone = glued_zone || en::ascii_iends_with(last, zone);
+  const char* end = ascii_span.data() + ascii_span.size();
   return en::for_each_ascii_word(ascii_span, [&](std::string_view raw, std::string_view w) {
-    if (glued_zone && raw.data() == last.data()) return true;
-    return itn_en_is_number_word(w) || kTimeWords.contains(w);
+    if (itn_en_is_number_word(w) || kTimeWords.contains(w)) return true;
+    if (raw.data() + raw.size() != end) return false;
+    for (std::string_view zone : kZonesCompact) {
+      if (w.ends_with(zone)) return true;
+    }
+    return false;
   });
 }
 
