@@ -23,7 +23,7 @@ double alongAxis(const Tensor& p, int64_t k, std::span<const int64_t> shape, int
 void affineDequantize(Exec& e) {
     const Tensor& q = e.in("quantized_data");
     const Tensor& zp = e.in("zero_point");
-    const Tensor& scale = e.in("scale");
+    const Tensor& scale = e.realIn("scale");
     const int64_t axis = normAxis(e, e.integer("axis", 0), q.rank());
     const int64_t dim = q.rank() ? q.shape[static_cast<std::size_t>(axis)] : 1;
     for (const Tensor* p : {&zp, &scale})
@@ -152,7 +152,7 @@ void sparseToDense(Exec& e) {
 
 void blockwiseShiftScale(Exec& e) {
     const Tensor& data = e.in("data");
-    const Tensor& scale = e.in("scale");
+    const Tensor& scale = e.realIn("scale");
     const Tensor* offset = e.opt("offset");
     if (scale.rank() != data.rank()) e.fail("scale must have the data's rank");
     for (int64_t d = 0; d < data.rank(); ++d)
@@ -209,7 +209,7 @@ void lutToSparse(Exec& e) {
 void sparseBlockwiseShiftScale(Exec& e) {
     const Tensor& mask = e.in("data_mask");
     const Tensor& nz = e.in("nonzero_data");
-    const Tensor& scale = e.in("scale");
+    const Tensor& scale = e.realIn("scale");
     const Tensor* offset = e.opt("offset");
     if (scale.rank() != mask.rank()) e.fail("scale must have the mask's rank");
     for (int64_t d = 0; d < mask.rank(); ++d)
@@ -231,7 +231,7 @@ void sparseBlockwiseShiftScale(Exec& e) {
 
 void quantizeOps(Exec& e, bool quantize) {
     const Tensor& x = e.in("input");
-    const Tensor& scale = e.in("scale");
+    const Tensor& scale = e.realIn("scale");
     const Tensor* zp = e.opt("zero_point");
     const int64_t axis = e.has("axis") ? normAxis(e, e.integer("axis"), x.rank()) : 0;
     const auto st = stridesOf(x.shape);

@@ -53,6 +53,16 @@ const Tensor* Exec::opt(std::string_view name) const {
     return t;
 }
 
+const Tensor& Exec::realIn(std::string_view name) const {
+    const Tensor& t = in(name);
+    if (t.storage() != Storage::real) fail("'" + std::string(name) + "' must be floating point, not " + std::string(dtypeName(t.dtype)));
+    return t;
+}
+
+const Tensor* Exec::realOpt(std::string_view name) const {
+    return has(name) ? &realIn(name) : nullptr;
+}
+
 std::vector<const Tensor*> Exec::tuple(std::string_view name) const {
     const NodeInput* in = find(name);
     if (!in) fail("missing input '" + std::string(name) + "'");

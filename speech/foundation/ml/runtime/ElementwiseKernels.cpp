@@ -380,12 +380,12 @@ std::vector<int64_t> reductionAxes(Exec& e, int64_t rank, const char* name) {
 }
 
 void layerNorm(Exec& e) {
-    const Tensor& x = e.in("x");
+    const Tensor& x = e.realIn("x");
     if (x.storage() != Storage::real) e.fail("expects a floating-point input");
     const auto axes = reductionAxes(e, x.rank(), "axes");
     const auto eps = static_cast<float>(e.real("epsilon", 1e-5));
-    const Tensor* gamma = e.opt("gamma");
-    const Tensor* beta = e.opt("beta");
+    const Tensor* gamma = e.realOpt("gamma");
+    const Tensor* beta = e.realOpt("beta");
     Tensor& y = e.out(0);
     y.reset(DType::fp32, x.shape);
     // Fast path: normalising the trailing axes.
@@ -418,15 +418,15 @@ void layerNorm(Exec& e) {
 }
 
 void channelNorm(Exec& e, bool instance) {
-    const Tensor& x = e.in("x");
+    const Tensor& x = e.realIn("x");
     if (x.storage() != Storage::real || x.rank() < 2) e.fail("expects a floating-point input [N, C, ...]");
     const int64_t N = x.shape[0], C = x.shape[1];
     const int64_t S = C == 0 || N == 0 ? 0 : x.count() / (N * C);
     const auto eps = static_cast<float>(e.real("epsilon", 1e-5));
-    const Tensor* gamma = e.opt("gamma");
-    const Tensor* beta = e.opt("beta");
-    const Tensor* mean = instance ? nullptr : &e.in("mean");
-    const Tensor* variance = instance ? nullptr : &e.in("variance");
+    const Tensor* gamma = e.realOpt("gamma");
+    const Tensor* beta = e.realOpt("beta");
+    const Tensor* mean = instance ? nullptr : &e.realIn("mean");
+    const Tensor* variance = instance ? nullptr : &e.realIn("variance");
     for (const Tensor* p : {gamma, beta, mean, variance})
         if (p && p->count() != C) e.fail("per-channel parameter has " + std::to_string(p->count()) + " elements, expected " + std::to_string(C));
     Tensor& y = e.out(0);

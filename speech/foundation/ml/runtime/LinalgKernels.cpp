@@ -97,9 +97,9 @@ void rowTimesWeight(const Tensor& w, const float* x, float* y, int64_t N, int64_
 }
 
 void linear(Exec& e) {
-    const Tensor& x = e.in("x");
-    const Tensor& w = e.in("weight");
-    const Tensor* b = e.opt("bias");
+    const Tensor& x = e.realIn("x");
+    const Tensor& w = e.realIn("weight");
+    const Tensor* b = e.realOpt("bias");
     needReal(e, x, "x");
     needReal(e, w, "weight");
     if (w.rank() != 2 || x.rank() < 1 || x.shape.back() != w.shape[1])
@@ -123,8 +123,8 @@ void linear(Exec& e) {
 }
 
 void matmul(Exec& e) {
-    const Tensor& x = e.in("x");
-    const Tensor& yv = e.in("y");
+    const Tensor& x = e.realIn("x");
+    const Tensor& yv = e.realIn("y");
     needReal(e, x, "x");
     needReal(e, yv, "y");
     const bool tx = e.flag("transpose_x", false), ty = e.flag("transpose_y", false);
@@ -242,9 +242,9 @@ ConvGeometry convGeometry(Exec& e, const Tensor& x, const Tensor& w) {
 }
 
 void conv(Exec& e) {
-    const Tensor& x = e.in("x");
-    const Tensor& w = e.in("weight");
-    const Tensor* b = e.opt("bias");
+    const Tensor& x = e.realIn("x");
+    const Tensor& w = e.realIn("weight");
+    const Tensor* b = e.realOpt("bias");
     needReal(e, x, "x");
     needReal(e, w, "weight");
     const ConvGeometry g = convGeometry(e, x, w);
@@ -404,17 +404,17 @@ void lstmDirection(Exec& e, const Tensor& x, const LstmDirection& d, bool revers
 }
 
 void lstm(Exec& e) {
-    const Tensor& x = e.in("x");
+    const Tensor& x = e.realIn("x");
     needReal(e, x, "x");
     if (x.rank() != 3) e.fail("x must be [seq, batch, input]");
     const std::string direction = e.text("direction", "forward");
     const bool bidi = direction == "bidirectional";
     if (!bidi && direction != "forward" && direction != "reverse") e.fail("unknown direction \"" + direction + "\"");
-    LstmDirection fwd{&e.in("weight_ih"), &e.in("weight_hh"), e.opt("bias"), e.opt("peephole")};
+    LstmDirection fwd{&e.realIn("weight_ih"), &e.realIn("weight_hh"), e.realOpt("bias"), e.realOpt("peephole")};
     const int64_t H = fwd.whh->rank() == 2 ? fwd.whh->shape[1] : 0;
     const int64_t S = x.shape[0], B = x.shape[1], D = bidi ? 2 : 1;
-    const Tensor& h0 = e.in("initial_h");
-    const Tensor& c0 = e.in("initial_c");
+    const Tensor& h0 = e.realIn("initial_h");
+    const Tensor& c0 = e.realIn("initial_c");
     if (h0.count() != B * D * H || c0.count() != B * D * H) e.fail("initial_h and initial_c must be [batch, " + std::to_string(D * H) + "]");
     const bool outputSequence = e.flag("output_sequence", false);
     Activation rec = activationNamed(e, e.text("recurrent_activation", "sigmoid"));
@@ -445,7 +445,7 @@ void lstm(Exec& e) {
     // A reverse-only layer lists its outputs in processing order; a bidirectional one aligns them with the input.
     lstmDirection(e, x, fwd, direction == "reverse", direction != "reverse", H, hs[0], cs[0], seqOut, D * H, 0, rec, cellAct, act, clip);
     if (bidi) {
-        LstmDirection back{&e.in("weight_ih_back"), &e.in("weight_hh_back"), e.opt("bias_back"), e.opt("peephole_back")};
+        LstmDirection back{&e.realIn("weight_ih_back"), &e.realIn("weight_hh_back"), e.realOpt("bias_back"), e.realOpt("peephole_back")};
         lstmDirection(e, x, back, true, true, H, hs[1], cs[1], seqOut, D * H, H, rec, cellAct, act, clip);
     }
     for (int64_t dir = 0; dir < D; ++dir)
@@ -459,10 +459,10 @@ void lstm(Exec& e) {
 // ---------------------------------------------------------------- attention
 
 void attention(Exec& e) {
-    const Tensor& q = e.in("query");
-    const Tensor& k = e.in("key");
-    const Tensor& v = e.in("value");
-    const Tensor* mask = e.opt("attn_mask");
+    const Tensor& q = e.realIn("query");
+    const Tensor& k = e.realIn("key");
+    const Tensor& v = e.realIn("value");
+    const Tensor* mask = e.opt("attn_mask"); // bool or float; read through at()
     for (const Tensor* t : {&q, &k, &v}) needReal(e, *t, "query, key and value");
     if (q.rank() < 3 || k.rank() != q.rank() || v.rank() != q.rank()) e.fail("query, key and value need equal rank of 3 or more");
     const std::size_t r = q.shape.size();

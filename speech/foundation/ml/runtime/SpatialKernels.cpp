@@ -31,9 +31,9 @@ std::vector<int64_t> intsOr(Exec& e, const char* name, std::size_t n, int64_t fa
 // ---------------------------------------------------------------- conv_transpose
 
 void convTranspose(Exec& e) {
-    const Tensor& x = e.in("x");
-    const Tensor& w = e.in("weight");
-    const Tensor* b = e.opt("bias");
+    const Tensor& x = e.realIn("x");
+    const Tensor& w = e.realIn("weight");
+    const Tensor* b = e.realOpt("bias");
     if (x.storage() != Storage::real || w.storage() != Storage::real) e.fail("x and weight must be floating point");
     if (x.rank() < 3 || x.rank() > 5 || w.rank() != x.rank()) e.fail("x must be [N, C, spatial...] with a weight of the same rank");
     const auto S = static_cast<std::size_t>(x.rank() - 2);
@@ -112,7 +112,7 @@ void convTranspose(Exec& e) {
 enum class Pool { avg, max, l2 };
 
 void pool(Exec& e, Pool kind) {
-    const Tensor& x = e.in("x");
+    const Tensor& x = e.realIn("x");
     if (x.storage() != Storage::real || x.rank() < 3 || x.rank() > 5) e.fail("x must be floating point [N, C, spatial...]");
     const auto S = static_cast<std::size_t>(x.rank() - 2);
     const auto ks = e.ints("kernel_sizes");
@@ -178,7 +178,7 @@ void pool(Exec& e, Pool kind) {
 }
 
 void upsampleNearest(Exec& e) {
-    const Tensor& x = e.in("x");
+    const Tensor& x = e.realIn("x");
     if (x.rank() < 3) e.fail("x needs rank 3 or more");
     const double sh = e.real("scale_factor_height", 1), sw = e.real("scale_factor_width", 1);
     if (!(sh > 0) || !(sw > 0)) e.fail("scale factors must be positive");
@@ -218,15 +218,15 @@ void checkActivation(Exec& e, const std::string& name) {
 // Shared frame of gru and rnn: `gates` blocks per step, `step` updates h from
 // the input projection (bias included) and the previous h.
 template <class Step> void recurrent(Exec& e, int gates, Step step) {
-    const Tensor& x = e.in("x");
-    const Tensor& wih = e.in("weight_ih");
-    const Tensor& whh = e.in("weight_hh");
+    const Tensor& x = e.realIn("x");
+    const Tensor& wih = e.realIn("weight_ih");
+    const Tensor& whh = e.realIn("weight_hh");
     if (x.storage() != Storage::real || x.rank() != 3) e.fail("x must be [seq, batch, input]");
     const int64_t S = x.shape[0], B = x.shape[1], I = x.shape[2];
     const int64_t H = whh.rank() == 2 ? whh.shape[1] : 0;
     if (wih.rank() != 2 || wih.shape[0] != gates * H || wih.shape[1] != I || whh.shape[0] != gates * H)
         e.fail("weights must be [" + std::to_string(gates) + "H, input] and [" + std::to_string(gates) + "H, H]");
-    const Tensor& h0 = e.in("initial_h");
+    const Tensor& h0 = e.realIn("initial_h");
     if (h0.count() != B * H) e.fail("initial_h must be [batch, H]");
     const std::string direction = e.text("direction", "forward");
     if (direction != "forward" && direction != "reverse") e.fail("direction must be forward or reverse");
@@ -252,8 +252,8 @@ template <class Step> void recurrent(Exec& e, int gates, Step step) {
 }
 
 void gru(Exec& e) {
-    const Tensor* bias = e.opt("bias");
-    const Tensor* inputBias = e.opt("input_bias");
+    const Tensor* bias = e.realOpt("bias");
+    const Tensor* inputBias = e.realOpt("input_bias");
     const bool resetAfter = e.flag("reset_after", false);
     const std::string recName = e.text("recurrent_activation", "sigmoid"), actName = e.text("activation", "tanh");
     checkActivation(e, recName);
@@ -289,7 +289,7 @@ void gru(Exec& e) {
 }
 
 void rnn(Exec& e) {
-    const Tensor* bias = e.opt("bias");
+    const Tensor* bias = e.realOpt("bias");
     const std::string actName = e.text("activation", "tanh");
     checkActivation(e, actName);
     recurrent(e, 1, [&](float* gx, float* h, int64_t H, const Tensor& whh, float* gh) {
@@ -446,8 +446,8 @@ void scatter(Exec& e, bool alongAxis) {
 }
 
 void prelu(Exec& e) {
-    const Tensor& x = e.in("x");
-    const Tensor& alpha = e.in("alpha");
+    const Tensor& x = e.realIn("x");
+    const Tensor& alpha = e.realIn("alpha");
     if (x.storage() != Storage::real || x.rank() < 2) e.fail("x must be floating point [B, C, ...]");
     const int64_t C = x.shape[1], S = C == 0 || x.shape[0] == 0 ? 0 : x.count() / (x.shape[0] * C);
     if (alpha.count() != C) e.fail("alpha must have one value per channel");
@@ -460,7 +460,7 @@ void prelu(Exec& e) {
 }
 
 void l2Norm(Exec& e) {
-    const Tensor& x = e.in("x");
+    const Tensor& x = e.realIn("x");
     if (x.storage() != Storage::real || x.rank() < 3) e.fail("x must be floating point of rank 3 or more");
     const double eps = e.real("epsilon", 1e-6);
     const std::size_t r = x.shape.size();

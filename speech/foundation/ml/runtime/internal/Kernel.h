@@ -45,6 +45,10 @@ public:
     bool has(std::string_view name) const { return find(name) != nullptr; }
     const Tensor& in(std::string_view name) const;
     const Tensor* opt(std::string_view name) const;
+    // As in()/opt(), for parameters the kernel reads as floating point: a
+    // value of another type (a damaged or hand-made program) fails here.
+    const Tensor& realIn(std::string_view name) const;
+    const Tensor* realOpt(std::string_view name) const;
     std::vector<const Tensor*> tuple(std::string_view name) const;
     Tensor& out(std::size_t k) const;
     std::size_t outputCount() const { return node_.outputs.size(); }

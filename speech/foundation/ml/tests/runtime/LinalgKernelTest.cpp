@@ -376,3 +376,24 @@ TEST(AttentionKernel, MatchesTheReferenceWithBooleanAndAdditiveMasks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LinalgKernels, ParametersOfTheWrongTypeFailThePredictionInsteadOfReadingOutOfBounds) {
+    const std::vector<std::string> bodies = {
+        "        tensor<fp32, [1, 2]> y = linear(weight = tensor<int32, [2, 2]>([1, 2, 3, 4]), x = x)[name = string(\"y\")];",
+        "        tensor<fp32, [1, 2]> y = layer_norm(axes = tensor<int32, [1]>([-1]), gamma = tensor<int32, [2]>([1, 1]), x = x)[name = string(\"y\")];",
+        "        tensor<fp32, [1, 2]> y = linear(bias = tensor<bool, [2]>([true, false]), weight = tensor<fp32, [2, 2]>([1, 2, 3, 4]), x = x)[name = string(\"y\")];",
+    };
+    for (const auto& body : bodies) {
+        try {
+            run({{"x", {1, 2}, {1, 2}}}, body, {"y"});
+            ADD_FAILURE() << body;
+        } catch (const ModelError& e) {
+            EXPECT_EQ(e.kind(), ModelError::Kind::predictionFailed) << e.what();
+            EXPECT_NE(std::string(e.what()).find("must be floating point"), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
