@@ -64,6 +64,11 @@ std::optional<std::string> parsed_digits(std::string_view text) {
 std::optional<__int128> itn_es_number_words(std::string_view text) {
   std::string_view trimmed = trim(text);
   if (trimmed.empty()) return std::nullopt;
+  // Every word must be a number word or "y"; the compound tokens start with
+  // "mil". A first word that is neither fails before any copy is made.
+  if (std::string_view first = es::first_word(trimmed); first != "y" && !is_number_word(first)) {
+    return std::nullopt;
+  }
   std::string joined(trimmed);
   for (const Compound& c : kCompounds) {
     if (es::contains(joined, c.spoken)) joined = replace_all(joined, c.spoken, c.token);

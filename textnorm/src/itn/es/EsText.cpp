@@ -16,10 +16,12 @@ std::string cat(std::initializer_list<std::string_view> pieces) {
 }
 
 const std::string& prepare(std::string_view span) {
+  // Keyed by the span as given, so that a repeated call costs one comparison.
   thread_local std::string last_span;
   thread_local std::string last_prepared;
+  thread_local bool filled = false;
+  if (filled && span == last_span) return last_prepared;
   std::string_view trimmed = trim(span);
-  if (trimmed == last_span && !last_span.empty()) return last_prepared;
   bool ascii = true;
   for (char c : trimmed) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) {
@@ -28,7 +30,8 @@ const std::string& prepare(std::string_view span) {
   } else {
     last_prepared.assign(trim(lower_full(trimmed)));
   }
-  last_span.assign(trimmed);
+  last_span.assign(span);
+  filled = true;
   return last_prepared;
 }
 

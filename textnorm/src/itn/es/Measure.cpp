@@ -51,17 +51,17 @@ std::optional<std::string_view> before_half(std::string_view text) {
 
 std::optional<std::string> halves(std::string_view whole_text) {
   auto [sign, text] = signed_text(whole_text);
+  // "<number> <name> y medio": the text before the half ends with the name.
+  std::optional<std::string_view> head;
+  if (before_half(text)) head = text.substr(0, text.size() - 8);  // both halves are 8 bytes
   for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
     for (std::string_view name : unit.names) {
       std::optional<std::string_view> number;
-      // " <name> y medio" at the end ...
-      if (before_half(text) && text.size() > name.size() + 8) {
-        std::string_view head = es::drop_suffix(text, text.substr(text.size() - 8));
-        if (head.ends_with(name) && head.size() > name.size() && head[head.size() - name.size() - 1] == ' ') {
-          number = trim(head.substr(0, head.size() - name.size() - 1));
-        }
+      if (head && head->size() > name.size() && head->ends_with(name) &&
+          (*head)[head->size() - name.size() - 1] == ' ') {
+        number = trim(head->substr(0, head->size() - name.size() - 1));
       }
-      // ... or "<number> y medio <name>".
+      // "<number> y medio <name>".
       if (!number && text.ends_with(name)) number = before_half(trim(es::drop_suffix(text, name)));
       if (!number) continue;
       auto digits = digits_of(*number);
