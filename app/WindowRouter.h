@@ -19,7 +19,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/LessonID.h"
+#include "ui/LessonID.h"
 #include "diagnostics/Published.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "runtime/Executor.h"
