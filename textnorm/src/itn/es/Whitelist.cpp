@@ -7,11 +7,24 @@ namespace {
 
 bool is_boundary(char c) { return c == ' ' || c == ',' || c == '.'; }
 
+// True when some spoken form starts at the text's start or after a boundary
+// byte: an occurrence that counts has to start there. One pass over the text.
+bool may_hold_phrase(std::string_view text, const es::SpokenWrittenPairs& pairs) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (at > 0 && !is_boundary(text[at - 1])) continue;
+    for (const auto& pair : pairs) {
+      if (pair.first[0] == text[at] && text.substr(at).starts_with(pair.first)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> itn_es_whitelist_tag(std::string_view span) {
   const std::string& text = es::prepare(span);
   const auto& pairs = ITN_ES_WHITELIST();
+  if (!may_hold_phrase(text, pairs)) return std::nullopt;
   for (const auto& [spoken, written] : pairs) {
     if (text == spoken) return written;
   }
