@@ -476,7 +476,14 @@ std::shared_ptr<Plan> buildPlan(const Function& fn, ConstantCache& cache) {
                 outs[plan->constants.size() + k] = &results[k];
             }
             Exec e(node, values.data(), outs.data(), nullptr, &plan->stateIndex, &plan->label, true);
-            node.kernel(e);
+            try {
+                node.kernel(e);
+            } catch (const ModelError& error) {
+                if (error.kind() != ModelError::Kind::predictionFailed) throw;
+                throwDamaged(at + error.what());
+            } catch (const std::bad_alloc&) {
+                throw ModelError(ModelError::Kind::allocationFailed, at + "not enough memory to expand " + st.op);
+            }
             for (std::size_t k = 0; k < results.size(); ++k)
                 newValue(st.outputs[k].name, std::make_shared<const Tensor>(std::move(results[k])), st.where);
             continue;
@@ -694,7 +701,12 @@ private:
         }
         for (const auto& node : plan.nodes) {
             Exec e(node, ctx->values.data(), ctx->mutableValues.data(), &state.arrays, &plan.stateIndex, &plan.label, false);
-            node.kernel(e);
+            try {
+                node.kernel(e);
+            } catch (const std::bad_alloc&) {
+                throw ModelError(ModelError::Kind::allocationFailed, plan.label + ": " + node.op + " at line " + std::to_string(node.where.line) +
+                                                                        ": not enough memory for its result");
+            }
             for (std::size_t k = 0; k < node.outputs.size(); ++k) {
                 const Tensor& t = *ctx->values[static_cast<std::size_t>(node.outputs[k])];
                 const TypeSpec& declared = node.outputTypes[k];

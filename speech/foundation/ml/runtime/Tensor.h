@@ -33,7 +33,10 @@ inline Storage storageOf(DType t) {
     return isFloat(t) ? Storage::real : Storage::integer;
 }
 
+std::string shapeText(std::span<const int64_t> shape);
+
 struct Tensor {
+    static constexpr int64_t kMaxElements = int64_t{1} << 32;
     DType dtype = DType::fp32;
     std::vector<int64_t> shape; // empty: a scalar
     std::vector<float> f;       // real storage
@@ -51,10 +54,16 @@ struct Tensor {
 
     // Sets type and shape and sizes the storage, keeping its capacity so a
     // prediction that repeats the shapes of the last one does not allocate.
+    // Throws ModelError(predictionFailed) for a negative or oversized shape
+    // (a hostile program must not ask for unbounded memory).
     void reset(DType type, std::span<const int64_t> newShape) {
+        int64_t total = 1;
+        for (int64_t d : newShape)
+            if (d < 0 || __builtin_mul_overflow(total, d, &total) || total > kMaxElements)
+                throw ModelError(ModelError::Kind::predictionFailed, "A tensor of shape " + shapeText(newShape) + " is too large or invalid");
         dtype = type;
         shape.assign(newShape.begin(), newShape.end());
-        const auto n = static_cast<std::size_t>(count());
+        const auto n = static_cast<std::size_t>(total);
         switch (storageOf(type)) {
         case Storage::real: f.resize(n); break;
         case Storage::integer: i.resize(n); break;
@@ -70,7 +79,5 @@ struct Tensor {
         return storage() == Storage::real ? static_cast<double>(f[static_cast<std::size_t>(k)]) : i[static_cast<std::size_t>(k)];
     }
 };
-
-std::string shapeText(std::span<const int64_t> shape);
 
 } // namespace brannowick::ml::runtime

@@ -170,6 +170,18 @@ TEST(ShapeKernels, ShapesDecidedByTheDataAtRunTime) {
     }
 }
 
+TEST(ShapeKernels, HugeOrNegativeShapesFailThePredictionNotTheProcess) {
+    for (const std::string shape : {"[1000000, 1000000, 1000]", "[4, -3]"}) {
+        try {
+            run({{"x", {1}, {0}}}, "        tensor<fp32, [?, ?]> f = fill(shape = tensor<int32, [" + std::to_string(std::count(shape.begin(), shape.end(), ',') + 1) +
+                                       "]>(" + shape + "), value = fp32(1))[name = string(\"f\")];", {"f"});
+            ADD_FAILURE() << shape;
+        } catch (const ModelError& e) {
+            EXPECT_EQ(e.kind(), ModelError::Kind::predictionFailed) << e.what();
+        }
+    }
+}
+
 TEST(ShapeKernels, OutOfRangeGatherIndicesFailThePredictionNotTheProcess) {
     try {
         run({{"x", {3}, {1, 2, 3}}}, "        tensor<fp32, [1]> g = gather(axis = int32(0), indices = tensor<int32, [1]>([7]), x = x)[name = string(\"g\")];", {"g"});
