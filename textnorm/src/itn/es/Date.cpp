@@ -50,13 +50,13 @@ std::optional<std::string> before_christ(std::string_view text) {
 std::optional<std::string> full_date(std::string_view text) {
   for (std::string_view month : ITN_ES_MONTHS()) {
     if (!es::contains(text, month)) continue;
-    std::string marker = es::cat({" de ", month, " de "});
-    std::size_t at = text.find(marker);
+    std::size_t at = es::find_joined(text, " de ", month, " de ");
     if (at == std::string_view::npos) continue;
+    std::string_view marker = text.substr(at, month.size() + 8);
     auto day = itn_es_date_day_value(text.substr(0, at));
     auto year = itn_es_number_words(text.substr(at + marker.size()));
     if (!day || !year) return std::nullopt;
-    return es::to_decimal(*day) + marker + es::to_decimal(*year);
+    return es::cat({es::to_decimal(*day), marker, es::to_decimal(*year)});
   }
   return std::nullopt;
 }

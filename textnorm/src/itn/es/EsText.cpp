@@ -6,6 +6,15 @@
 
 namespace txnorm::es {
 
+std::size_t find_joined(std::string_view text, std::string_view prefix, std::string_view name,
+                        std::string_view suffix) {
+  for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+    if (at < prefix.size() || text.substr(at - prefix.size(), prefix.size()) != prefix) continue;
+    if (text.substr(at + name.size()).starts_with(suffix)) return at - prefix.size();
+  }
+  return std::string_view::npos;
+}
+
 std::string cat(std::initializer_list<std::string_view> pieces) {
   std::size_t size = 0;
   for (std::string_view p : pieces) size += p.size();

@@ -34,6 +34,11 @@ inline std::string_view drop_suffix(std::string_view text, std::string_view suff
 std::string_view first_word(std::string_view text);
 std::string_view last_word(std::string_view text);
 
+// Where the first occurrence of prefix + name + suffix starts in the text,
+// found without building the joined pattern; npos when there is none.
+std::size_t find_joined(std::string_view text, std::string_view prefix, std::string_view name,
+                        std::string_view suffix);
+
 // The pieces joined in order.
 std::string cat(std::initializer_list<std::string_view> pieces);
 

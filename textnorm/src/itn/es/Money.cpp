@@ -47,10 +47,9 @@ using FormResult = std::optional<std::string>;
 FormResult two_amounts(std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view m : c.major) {
-      std::string marker = es::cat({" ", m, " y "});
-      std::size_t at = text.find(marker);
+      std::size_t at = es::find_joined(text, " ", m, " y ");
       if (at == std::string_view::npos) continue;
-      std::string_view after = text.substr(at + marker.size());
+      std::string_view after = text.substr(at + m.size() + 4);
       if (!after.ends_with(m)) continue;
       auto x = N(text.substr(0, at));
       auto y = N(es::drop_suffix(after, m));
@@ -64,9 +63,8 @@ FormResult two_amounts(std::string_view text) {
 FormResult scale_form(std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view m : c.major) {
-      std::string ending = es::cat({"de ", m});
-      if (!text.ends_with(ending)) continue;
-      std::string_view amount = trim(es::drop_suffix(text, ending));
+      if (!text.ends_with(m) || !es::drop_suffix(text, m).ends_with("de ")) continue;
+      std::string_view amount = trim(text.substr(0, text.size() - m.size() - 3));
       std::optional<std::string_view> scale;
       for (std::string_view s : kScaleWords) {
         if (amount.ends_with(s)) {
@@ -126,10 +124,9 @@ FormResult major_and_minor(std::string_view text) {
         std::size_t at = std::string_view::npos;
         std::size_t length = 0;
         for (std::string_view joint : {" y ", " con ", " "}) {
-          std::string pattern = std::string(m) + std::string(joint);
-          at = rest.find(pattern);
+          at = es::find_joined(rest, "", m, joint);
           if (at != std::string_view::npos) {
-            length = pattern.size();
+            length = m.size() + joint.size();
             break;
           }
         }
@@ -147,12 +144,11 @@ FormResult major_and_minor(std::string_view text) {
 FormResult major_inside(std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view m : c.major) {
-      std::string marker = es::cat({" ", m, " "});
-      std::size_t at = text.find(marker);
+      std::size_t at = es::find_joined(text, " ", m, " ");
       if (at == std::string_view::npos) continue;
       if (ends_with_minor(text, c)) continue;
       auto x = N(text.substr(0, at));
-      auto y = N(text.substr(at + marker.size()));
+      auto y = N(text.substr(at + m.size() + 2));
       if (!x || !y) return std::nullopt;
       return amount_and_cents(c, *x, *y);
     }
@@ -181,11 +177,10 @@ const std::vector<EsCurrency>& ITN_ES_CURRENCIES() {
 std::optional<std::string> itn_es_money_con_form(std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view m : c.major) {
-      std::string marker = es::cat({" ", m, " con "});
-      std::size_t at = text.find(marker);
+      std::size_t at = es::find_joined(text, " ", m, " con ");
       if (at == std::string_view::npos) continue;
       auto x = N(text.substr(0, at));
-      auto y = N(text.substr(at + marker.size()));
+      auto y = N(text.substr(at + m.size() + 6));
       if (!x || !y) return std::nullopt;
       return amount_and_cents(c, *x, *y);
     }
