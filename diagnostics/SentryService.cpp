@@ -31,7 +31,24 @@ namespace {
 struct ScrubRule {
     std::unique_ptr<icu::RegexPattern> pattern;
     icu::UnicodeString replacement;
+    // A text the pattern cannot match without (ASCII, compared without
+    // case): texts lacking it skip the rule's scan.
+    std::string trigger;
 };
+
+struct RuleSpec {
+    const char* pattern;
+    const char* replacement;
+    const char* trigger;
+};
+
+bool containsIgnoringCase(std::string_view text, std::string_view needle) {
+    if (needle.empty()) return true;
+    auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    return it != text.end();
+}
 
 std::unique_ptr<icu::RegexPattern> compile(const char* pattern) {
     UErrorCode status = U_ZERO_ERROR;
@@ -42,11 +59,13 @@ std::unique_ptr<icu::RegexPattern> compile(const char* pattern) {
     return compiled;
 }
 
-std::vector<ScrubRule> makeRules(const std::vector<std::pair<const char*, const char*>>& table) {
+std::vector<ScrubRule> makeRules(const std::vector<RuleSpec>& table) {
     std::vector<ScrubRule> rules;
-    for (const auto& [pattern, replacement] : table) {
-        auto compiled = compile(pattern);
-        if (compiled) rules.push_back({std::move(compiled), icu::UnicodeString::fromUTF8(replacement)});
+    for (const auto& spec : table) {
+        auto compiled = compile(spec.pattern);
+        if (compiled) {
+            rules.push_back({std::move(compiled), icu::UnicodeString::fromUTF8(spec.replacement), spec.trigger});
+        }
     }
     return rules;
 }
@@ -54,11 +73,11 @@ std::vector<ScrubRule> makeRules(const std::vector<std::pair<const char*, const 
 // Home folders: macOS "/Users/<name>/", Linux "/home/<name>/" and root's
 // "/root/" (only where a path starts: at the start of the text or after white
 // space, a quote, a bracket, "=", ":", "," or ";", so ".../x/root/" stays).
-const std::vector<std::pair<const char*, const char*>>& homeFolderTable() {
-    static const std::vector<std::pair<const char*, const char*>> table = {
-        {"/Users/[^/]+/", "/Users/<user>/"},
-        {"/home/[^/]+/", "/home/<user>/"},
-        {"(?<![^\\s\"'`(\\[{=:,;])/root/", "/<user>/"},
+const std::vector<RuleSpec>& homeFolderTable() {
+    static const std::vector<RuleSpec> table = {
+        {"/Users/[^/]+/", "/Users/<user>/", "/users/"},
+        {"/home/[^/]+/", "/home/<user>/", "/home/"},
+        {"(?<![^\\s\"'`(\\[{=:,;])/root/", "/<user>/", "/root/"},
     };
     return table;
 }
@@ -72,12 +91,12 @@ const std::vector<ScrubRule>& scrubRules() {
     static const std::vector<ScrubRule> rules = [] {
         auto table = homeFolderTable();
         table.insert(table.end(), {
-            {"sk-[A-Za-z0-9_-]{10,}", "[REDACTED]"},
-            {"hf_[A-Za-z0-9]{10,}", "[REDACTED]"},
+            {"sk-[A-Za-z0-9_-]{10,}", "[REDACTED]", "sk-"},
+            {"hf_[A-Za-z0-9]{10,}", "[REDACTED]", "hf_"},
             // Bearer tokens may carry the base64 characters "~+/" and "="
             // padding; all of it is the credential.
-            {"(?i)bearer\\s+[A-Za-z0-9._~+/-]+=*", "Bearer [REDACTED]"},
-            {"[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}", "<email-redacted>"},
+            {"(?i)bearer\\s+[A-Za-z0-9._~+/-]+=*", "Bearer [REDACTED]", "bearer"},
+            {"[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}", "<email-redacted>", "@"},
         });
         return makeRules(table);
     }();
@@ -85,9 +104,17 @@ const std::vector<ScrubRule>& scrubRules() {
 }
 
 std::string applyRules(std::string_view text, const std::vector<ScrubRule>& rules) {
+    // No replacement text holds another rule's trigger, so the original
+    // text decides which scans can be skipped.
+    std::vector<const ScrubRule*> needed;
+    for (const auto& rule : rules) {
+        if (containsIgnoringCase(text, rule.trigger)) needed.push_back(&rule);
+    }
+    if (needed.empty()) return std::string(text);
     icu::UnicodeString value =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    for (const auto& rule : rules) {
+    for (const ScrubRule* rulePtr : needed) {
+        const ScrubRule& rule = *rulePtr;
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> matcher(rule.pattern->matcher(value, status));
         if (U_FAILURE(status)) continue;
