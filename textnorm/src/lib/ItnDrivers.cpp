@@ -33,10 +33,25 @@ std::optional<std::string> cardinal(const ItnEnRules& en, std::string_view span,
 
 bool is_lone_second(std::string_view text) { return ascii_iequals(text, "second"); }
 
-// The English span-search cascade with its priorities.
+template <typename Cascade>
+std::string language_span_search(std::string_view text, std::size_t max_span, Cascade cascade) {
+  std::string_view trimmed = trim(text);
+  if (trimmed.empty()) return {};
+  auto tokens = split_tokens(trimmed);
+  return run_span_search(tokens, max_span, SpanPreference::further_only,
+                         [&](std::string_view span, std::size_t) -> std::optional<SpanAnswer> {
+                           auto answer = cascade(span);
+                           if (!answer) return std::nullopt;
+                           return SpanAnswer{std::move(*answer), 0};
+                         });
+}
+
+}  // namespace
+
 std::optional<SpanAnswer> itn_en_span_cascade(std::string_view span, std::size_t words,
                                               bool sequence_numbers, bool keep_second,
-                                              const ItnEnRules& en) {
+                                              const RuleSet& rules) {
+  const ItnEnRules& en = rules.itn_en;
   auto answer = [](std::optional<std::string> text, unsigned priority) -> std::optional<SpanAnswer> {
     if (!text) return std::nullopt;
     return SpanAnswer{std::move(*text), priority};
@@ -61,21 +76,6 @@ std::optional<SpanAnswer> itn_en_span_cascade(std::string_view span, std::size_t
   return std::nullopt;
 }
 
-template <typename Cascade>
-std::string language_span_search(std::string_view text, std::size_t max_span, Cascade cascade) {
-  std::string_view trimmed = trim(text);
-  if (trimmed.empty()) return {};
-  auto tokens = split_tokens(trimmed);
-  return run_span_search(tokens, max_span, SpanPreference::further_only,
-                         [&](std::string_view span, std::size_t) -> std::optional<SpanAnswer> {
-                           auto answer = cascade(span);
-                           if (!answer) return std::nullopt;
-                           return SpanAnswer{std::move(*answer), 0};
-                         });
-}
-
-}  // namespace
-
 std::string itn_en(std::string_view text, std::size_t max_span, bool sequence_numbers, bool keep_second,
                    const RuleSet& rules) {
   std::string_view trimmed = trim(text);
@@ -83,8 +83,7 @@ std::string itn_en(std::string_view text, std::size_t max_span, bool sequence_nu
   auto tokens = split_tokens(trimmed);
   return run_span_search(tokens, max_span, SpanPreference::further_or_higher_priority,
                          [&](std::string_view span, std::size_t words) {
-                           return itn_en_span_cascade(span, words, sequence_numbers, keep_second,
-                                                      rules.itn_en);
+                           return itn_en_span_cascade(span, words, sequence_numbers, keep_second, rules);
                          });
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "textnorm/src/lib/Rules.h"
+#include "textnorm/src/lib/Tokens.h"
 
 namespace txnorm {
 
@@ -25,6 +26,12 @@ inline constexpr std::size_t kDefaultMaxSpan = 16;
 
 std::string itn_en(std::string_view text, std::size_t max_span, bool sequence_numbers,
                    bool keep_second, const RuleSet& rules = installed_rules());
+
+// One span through the English span-search cascade: the first tagger's answer
+// with that tagger's priority. `words` is the span's word count.
+std::optional<SpanAnswer> itn_en_span_cascade(std::string_view span, std::size_t words,
+                                              bool sequence_numbers, bool keep_second,
+                                              const RuleSet& rules = installed_rules());
 
 std::string itn_by_language(std::string_view text, std::string_view language, std::size_t max_span,
                             const RuleSet& rules = installed_rules());

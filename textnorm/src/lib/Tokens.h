@@ -56,6 +56,13 @@ template <typename Cascade>
 std::string run_span_search(const std::vector<Token>& tokens, std::size_t max_span,
                             SpanPreference preference, Cascade&& cascade);
 
+// The same search written plainly: every span of every start is built on its
+// own and offered, and the preference picks between all usable answers. Kept
+// as the reference the optimised search is compared against in tests.
+template <typename Cascade>
+std::string run_span_search_reference(const std::vector<Token>& tokens, std::size_t max_span,
+                                      SpanPreference preference, Cascade&& cascade);
+
 }  // namespace txnorm
 
 #include "textnorm/src/lib/Tokens.inl"

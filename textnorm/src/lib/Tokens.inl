@@ -1,6 +1,7 @@
 // Template part of Tokens.h.
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -10,7 +11,55 @@ namespace txnorm {
 
 template <typename Cascade>
 std::string run_span_search(const std::vector<Token>& tokens, std::size_t max_span,
-                            SpanPreference preference, Cascade&& cascade) {
+                            [[maybe_unused]] SpanPreference preference, Cascade&& cascade) {
+  // The preference never has to be weighed here: each end is tried once, from
+  // the longest span down, so no later (shorter) span can end further right or
+  // at the same token. The first usable answer is therefore the one either
+  // preference keeps, and the shorter spans need not be asked at all.
+  const std::size_t limit = max_span < 2 ? 1 : max_span;
+  std::string out;
+  out.reserve(tokens.size() * 8);
+  // Every span from one start is a prefix of the longest one: that is built
+  // once per start, with where each shorter span ends (bytes, words). Both
+  // buffers are reused from start to start.
+  std::string longest;
+  std::vector<std::pair<std::size_t, std::size_t>> prefix;
+  prefix.reserve(limit);
+  std::size_t start = 0;
+  while (start < tokens.size()) {
+    const std::size_t last = tokens.size() - start < limit ? tokens.size() : start + limit;
+    longest = tokens[start].token_text;
+    prefix.clear();
+    prefix.emplace_back(longest.size(), 1);
+    for (std::size_t i = start + 1; i < last; ++i) {
+      longest += tokens[i].separator;
+      longest += tokens[i].token_text;
+      prefix.emplace_back(longest.size(), prefix.back().second + (tokens[i].separator.empty() ? 0 : 1));
+    }
+    bool found = false;
+    for (std::size_t end = last; end > start; --end) {
+      const auto [bytes, words] = prefix[end - start - 1];
+      const std::string_view text(longest.data(), bytes);
+      std::optional<SpanAnswer> answer = cascade(text, words);
+      if (!answer) continue;
+      std::string_view trimmed = trim(answer->text);
+      if (trimmed.empty() || trimmed == text) continue;
+      join_token(out, tokens[start].separator, answer->text);
+      start = end;
+      found = true;
+      break;
+    }
+    if (!found) {
+      join_token(out, tokens[start].separator, tokens[start].token_text);
+      ++start;
+    }
+  }
+  return out;
+}
+
+template <typename Cascade>
+std::string run_span_search_reference(const std::vector<Token>& tokens, std::size_t max_span,
+                                      SpanPreference preference, Cascade&& cascade) {
   const std::size_t limit = max_span < 2 ? 1 : max_span;
   std::string out;
   std::size_t start = 0;
@@ -22,19 +71,9 @@ std::string run_span_search(const std::vector<Token>& tokens, std::size_t max_sp
     };
     std::optional<Candidate> best;
     const std::size_t last = tokens.size() - start < limit ? tokens.size() : start + limit;
-    // Every span from `start` is a prefix of the longest one: build that once
-    // and remember where each shorter span ends, with its word count.
-    std::string longest = tokens[start].token_text;
-    std::vector<std::pair<std::size_t, std::size_t>> prefix{{longest.size(), 1}};  // (bytes, words)
-    for (std::size_t i = start + 1; i < last; ++i) {
-      longest += tokens[i].separator;
-      longest += tokens[i].token_text;
-      prefix.emplace_back(longest.size(), prefix.back().second + (tokens[i].separator.empty() ? 0 : 1));
-    }
     for (std::size_t end = last; end > start; --end) {
-      const auto [bytes, words] = prefix[end - start - 1];
-      const std::string_view text(longest.data(), bytes);
-      std::optional<SpanAnswer> answer = cascade(text, words);
+      const std::string text = span_text(tokens, start, end);
+      std::optional<SpanAnswer> answer = cascade(std::string_view(text), span_word_count(tokens, start, end));
       if (!answer) continue;
       std::string_view trimmed = trim(answer->text);
       if (trimmed.empty() || trimmed == text) continue;
