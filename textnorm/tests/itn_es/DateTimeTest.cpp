@@ -27,6 +27,9 @@ TEST(SpanishDateTag, Forms) {
       {"martes tres de marzo", "martes 3 de marzo"},
       {"el primero de mayo", "el 1 de mayo"},
       {"veinte de julio", "20 de julio"},
+      // The month keeps its spoken spelling.
+      {"cinco de Mayo", "5 de Mayo"},
+      {"Primero de Enero de dos mil", "1 de Enero de 2000"},
       {"treinta y dos de enero", "32 de enero"},
       {"el cinco de mayo de dos mil", kNone},
       {"cinco de setiembre", kNone},

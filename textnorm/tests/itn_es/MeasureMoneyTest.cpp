@@ -60,6 +60,7 @@ TEST(SpanishMoneyTag, Amounts) {
       {"dos mil pesos mexicanos", "Mex$2000"},
       {"un millón de dólares", "$1 millón"},
       {"tres billones de euros", "€3 billones"},
+      {"Un Millón de Dólares", "$1 Millón"},
       {"dos punto cinco millones de dólares", "$2.5 millones"},
       {"cinco dólares con cincuenta centavos", "$5,50"},
       {"cinco dólares y cincuenta centavos", "$5,50"},

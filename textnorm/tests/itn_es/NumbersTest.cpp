@@ -142,6 +142,10 @@ TEST(SpanishDecimalTag, Decimals) {
       {"un cuatrillón", "1 cuatrillón"},
       {"doscientos cincuenta millones", "250 millones"},
       {"tres mil cuatrillones", "3000 cuatrillones"},
+      // The scale word keeps its spoken spelling.
+      {"Dos Millones", "2 Millones"},
+      {"dos coma cinco Millones", "2,5 Millones"},
+      {"Doscientos Cincuenta MILLONES", "250 MILLONES"},
       {"dos coma perro", kNone},
       {"dos coma", kNone},
       {"cinco", kNone},

@@ -47,7 +47,8 @@ std::optional<std::string> before_christ(std::string_view text) {
   return es::to_decimal(*value) + " a. c.";
 }
 
-std::optional<std::string> full_date(std::string_view text) {
+// `text` is the prepared `span`; the month keeps its spoken spelling.
+std::optional<std::string> full_date(std::string_view span, std::string_view text) {
   for (std::string_view month : ITN_ES_MONTHS()) {
     if (!es::contains(text, month)) continue;
     std::size_t at = es::find_joined(text, " de ", month, " de ");
@@ -56,12 +57,13 @@ std::optional<std::string> full_date(std::string_view text) {
     auto day = itn_es_date_day_value(text.substr(0, at));
     auto year = itn_es_number_words(text.substr(at + marker.size()));
     if (!day || !year) return std::nullopt;
-    return es::cat({es::to_decimal(*day), marker, es::to_decimal(*year)});
+    return es::cat({es::to_decimal(*day), " de ", es::spoken_form(span, marker.substr(4, month.size())), " de ",
+                    es::to_decimal(*year)});
   }
   return std::nullopt;
 }
 
-std::optional<std::string> day_and_month(std::string_view text) {
+std::optional<std::string> day_and_month(std::string_view span, std::string_view text) {
   for (std::string_view month : ITN_ES_MONTHS()) {
     if (!text.ends_with(month)) continue;
     std::string ending = es::cat({" de ", month});
@@ -87,7 +89,7 @@ std::optional<std::string> day_and_month(std::string_view text) {
       out += *prefix;
       out += ' ';
     }
-    return out + es::to_decimal(*day) + ending;
+    return out + es::to_decimal(*day) + " de " + es::spoken_form(span, text.substr(text.size() - month.size()));
   }
   return std::nullopt;
 }
@@ -114,8 +116,8 @@ std::optional<std::string> itn_es_date_tag(std::string_view span) {
   if (auto c = century(text)) return c;
   if (auto b = before_christ(text)) return b;
   if (!es::contains(text, " de ")) return std::nullopt;
-  if (auto f = full_date(text)) return f;
-  return day_and_month(text);
+  if (auto f = full_date(span, text)) return f;
+  return day_and_month(span, text);
 }
 
 }  // namespace txnorm

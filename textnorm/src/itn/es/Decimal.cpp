@@ -47,7 +47,9 @@ std::optional<int> y_digit(const std::vector<std::string_view>& words, std::size
   return std::nullopt;
 }
 
-std::optional<std::string> separated(std::string_view text, std::string_view separator, std::string_view mark) {
+// `text` is a view into the prepared `span`.
+std::optional<std::string> separated(std::string_view span, std::string_view text, std::string_view separator,
+                                     std::string_view mark) {
   std::size_t at = text.find(separator);
   if (at == std::string_view::npos) return std::nullopt;
   auto whole = itn_es_number_words(text.substr(0, at));
@@ -59,7 +61,7 @@ std::optional<std::string> separated(std::string_view text, std::string_view sep
   out += *digits;
   if (scale) {
     out += ' ';
-    out += *scale;
+    out += es::spoken_form(span, text.substr(text.size() - scale->size()));
   }
   return out;
 }
@@ -157,15 +159,15 @@ std::optional<std::string> itn_es_decimal_tag(std::string_view span) {
       !text.starts_with("punto ")) {
     return std::nullopt;
   }
-  if (auto comma = separated(text, " coma ", ",")) return sign + *comma;
-  if (auto point = separated(text, " punto ", ".")) return sign + *point;
+  if (auto comma = separated(span, text, " coma ", ",")) return sign + *comma;
+  if (auto point = separated(span, text, " punto ", ".")) return sign + *point;
   if (text.size() > 5 && text.starts_with("punto ")) {
     if (auto digits = itn_es_decimal_digits(trim(text.substr(6)))) return sign + "." + *digits;
   }
   std::vector<std::string_view> words = split_white_space(text);
   if (words.size() == 2 && is_scale_word(words[1])) {
     if (auto value = itn_es_number_words(words[0])) {
-      return sign + es::to_decimal(*value) + " " + std::string(words[1]);
+      return sign + es::to_decimal(*value) + " " + es::spoken_form(span, words[1]);
     }
   }
   for (std::string_view scale : itn_es_scale_words_by_ending()) {
@@ -174,7 +176,7 @@ std::optional<std::string> itn_es_decimal_tag(std::string_view span) {
     if (phrase.empty() || !es::contains(phrase, " ")) continue;
     auto value = itn_es_number_words(phrase);
     if (!value) return std::nullopt;
-    return sign + es::to_decimal(*value) + " " + std::string(scale);
+    return sign + es::to_decimal(*value) + " " + es::spoken_form(span, text.substr(text.size() - scale.size()));
   }
   return std::nullopt;
 }

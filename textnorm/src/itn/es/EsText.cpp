@@ -44,6 +44,24 @@ const std::string& prepare(std::string_view span) {
   return last_prepared;
 }
 
+std::string spoken_form(std::string_view span, std::string_view piece) {
+  const std::string& prepared = prepare(span);
+  std::string_view trimmed = trim(span);
+  std::size_t offset = static_cast<std::size_t>(piece.data() - prepared.data());
+  if (prepared.size() == trimmed.size() && offset + piece.size() <= trimmed.size()) {
+    // Same byte length and the same character boundaries: the case mapping
+    // kept every character's length, as it does for ASCII and the accented
+    // Spanish letters, so the piece sits at the same bytes.
+    auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    bool aligned = true;
+    for (std::size_t i = 0; i < trimmed.size() && aligned; ++i) {
+      aligned = continuation(trimmed[i]) == continuation(prepared[i]);
+    }
+    if (aligned) return std::string(trimmed.substr(offset, piece.size()));
+  }
+  return std::string(piece);
+}
+
 namespace {
 
 // The character at `pos`: its byte length and whether it is white space.

@@ -29,6 +29,12 @@ inline std::string_view drop_suffix(std::string_view text, std::string_view suff
   return text.substr(0, text.size() - suffix.size());
 }
 
+// The spelling `piece` had in the span before lower-casing; `piece` is a view
+// into prepare(span). A written form keeps scale words and month names as they
+// were spoken. When lower-casing changed the number of characters, the
+// lower-cased piece itself.
+std::string spoken_form(std::string_view span, std::string_view piece);
+
 // The first / last word of the text (pieces between Unicode white space);
 // empty for a text without words.
 std::string_view first_word(std::string_view text);

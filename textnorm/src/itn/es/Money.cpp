@@ -60,7 +60,8 @@ FormResult two_amounts(std::string_view text) {
   return std::nullopt;
 }
 
-FormResult scale_form(std::string_view text) {
+// `text` is the prepared `span`.
+FormResult scale_form(std::string_view span, std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view m : c.major) {
       if (!text.ends_with(m) || !es::drop_suffix(text, m).ends_with("de ")) continue;
@@ -73,6 +74,7 @@ FormResult scale_form(std::string_view text) {
         }
       }
       if (!scale) continue;
+      std::string_view scale_piece = amount.substr(amount.size() - scale->size());
       std::string_view phrase = trim(es::drop_suffix(amount, *scale));
       if (std::size_t at = phrase.find(" punto "); at != std::string_view::npos) {
         auto whole = N(phrase.substr(0, at));
@@ -87,11 +89,11 @@ FormResult scale_form(std::string_view text) {
             return std::nullopt;
           }
         }
-        return sym(c) + es::to_decimal(*whole) + "." + decimals + " " + std::string(*scale);
+        return sym(c) + es::to_decimal(*whole) + "." + decimals + " " + es::spoken_form(span, scale_piece);
       }
       auto value = N(phrase);
       if (!value) return std::nullopt;
-      return sym(c) + es::to_decimal(*value) + " " + std::string(*scale);
+      return sym(c) + es::to_decimal(*value) + " " + es::spoken_form(span, scale_piece);
     }
   }
   return std::nullopt;
@@ -254,10 +256,12 @@ std::optional<std::string> itn_es_money_tag(std::string_view span) {
   const std::string& lowered = es::prepare(span);
   std::string_view text = lowered;
   if (!es::contains(text, " ") || !names_a_currency(text)) return std::nullopt;
+  if (auto written = two_amounts(text)) return written;
+  if (auto written = scale_form(span, text)) return written;
   using Form = FormResult (*)(std::string_view);
-  static constexpr Form kForms[] = {two_amounts,           scale_form,           large_round,
-                                    major_and_minor,       major_inside,         itn_es_money_con_form,
-                                    itn_es_money_major_form, itn_es_money_cents_form, itn_es_money_minor_form};
+  static constexpr Form kForms[] = {large_round,           major_and_minor,         major_inside,
+                                    itn_es_money_con_form, itn_es_money_major_form, itn_es_money_cents_form,
+                                    itn_es_money_minor_form};
   for (Form form : kForms) {
     if (auto written = form(text)) return written;
   }
