@@ -38,6 +38,17 @@
 #include "textnorm/src/itn/fr/SpelledLetters.h"
 #include "textnorm/src/itn/fr/Time.h"
 #include "textnorm/src/itn/fr/Title.h"
+#include "textnorm/src/itn/hi/Address.h"
+#include "textnorm/src/itn/hi/Cardinal.h"
+#include "textnorm/src/itn/hi/Date.h"
+#include "textnorm/src/itn/hi/Decimal.h"
+#include "textnorm/src/itn/hi/Fraction.h"
+#include "textnorm/src/itn/hi/Measure.h"
+#include "textnorm/src/itn/hi/Money.h"
+#include "textnorm/src/itn/hi/Ordinal.h"
+#include "textnorm/src/itn/hi/Telephone.h"
+#include "textnorm/src/itn/hi/Time.h"
+#include "textnorm/src/itn/hi/Whitelist.h"
 #include "textnorm/src/itn/es/Cardinal.h"
 #include "textnorm/src/itn/es/Date.h"
 #include "textnorm/src/itn/es/Decimal.h"
@@ -50,17 +61,6 @@
 #include "textnorm/src/itn/es/Telephone.h"
 #include "textnorm/src/itn/es/Time.h"
 #include "textnorm/src/itn/es/Whitelist.h"
-#include "textnorm/src/itn/hi/Address.h"
-#include "textnorm/src/itn/hi/Cardinal.h"
-#include "textnorm/src/itn/hi/Date.h"
-#include "textnorm/src/itn/hi/Decimal.h"
-#include "textnorm/src/itn/hi/Fraction.h"
-#include "textnorm/src/itn/hi/Measure.h"
-#include "textnorm/src/itn/hi/Money.h"
-#include "textnorm/src/itn/hi/Ordinal.h"
-#include "textnorm/src/itn/hi/Telephone.h"
-#include "textnorm/src/itn/hi/Time.h"
-#include "textnorm/src/itn/hi/Whitelist.h"
 #include "textnorm/src/itn/ja/Cardinal.h"
 #include "textnorm/src/itn/ja/Date.h"
 #include "textnorm/src/itn/ja/Decimal.h"
@@ -138,6 +138,18 @@ const RuleSet& installed_rules() {
     r.itn_fr.decimal = &itn_fr_decimal_tag;
     r.itn_fr.cardinal = &itn_fr_cardinal_tag;
     r.itn_fr.digit_groups = &itn_fr_digit_groups_tag;
+    // Hindi spoken-to-written passes.
+    r.itn_hi.whitelist = &itn_hi_whitelist_tag;
+    r.itn_hi.money = &itn_hi_money_tag;
+    r.itn_hi.date = &itn_hi_date_tag;
+    r.itn_hi.time = &itn_hi_time_tag;
+    r.itn_hi.measure = &itn_hi_measure_tag;
+    r.itn_hi.fraction = &itn_hi_fraction_tag;
+    r.itn_hi.ordinal = &itn_hi_ordinal_tag;
+    r.itn_hi.decimal = &itn_hi_decimal_tag;
+    r.itn_hi.cardinal = &itn_hi_cardinal_tag;
+    r.itn_hi.telephone = &itn_hi_telephone_tag;
+    r.itn_hi.address = &itn_hi_address_tag;
     // Spanish spoken-to-written.
     r.itn_es.whitelist = &itn_es_whitelist_tag;
     r.itn_es.table = &itn_es_table_tag;
@@ -151,18 +163,6 @@ const RuleSet& installed_rules() {
     r.itn_es.decimal = &itn_es_decimal_tag;
     r.itn_es.cardinal = &itn_es_cardinal_tag;
     r.itn_es.telephone = &itn_es_telephone_tag;
-    // Hindi spoken-to-written passes.
-    r.itn_hi.whitelist = &itn_hi_whitelist_tag;
-    r.itn_hi.money = &itn_hi_money_tag;
-    r.itn_hi.date = &itn_hi_date_tag;
-    r.itn_hi.time = &itn_hi_time_tag;
-    r.itn_hi.measure = &itn_hi_measure_tag;
-    r.itn_hi.fraction = &itn_hi_fraction_tag;
-    r.itn_hi.ordinal = &itn_hi_ordinal_tag;
-    r.itn_hi.decimal = &itn_hi_decimal_tag;
-    r.itn_hi.cardinal = &itn_hi_cardinal_tag;
-    r.itn_hi.telephone = &itn_hi_telephone_tag;
-    r.itn_hi.address = &itn_hi_address_tag;
     // Japanese spoken-to-written passes.
     r.itn_ja.fraction = &itn_ja_fraction_tag;
     r.itn_ja.decimal = &itn_ja_decimal_tag;

@@ -242,8 +242,9 @@ namespace {
 // Every form needs a major or minor currency name somewhere in the text, and
 // each name holds one of these stems.
 bool names_a_currency(std::string_view text) {
-  static constexpr std::string_view kStems[] = {"dólar", "peso",    "euro",     "yen",      "peseta", "colón",
-                                                "won",   "quetzal", "centavo",  "céntimo",  "chon"};
+  // "colones" is written without the accent of "colón".
+  static constexpr std::string_view kStems[] = {"dólar", "peso",    "euro",    "yen",     "peseta", "colón",
+                                                "colon", "won",     "quetzal", "centavo", "céntimo", "chon"};
   for (std::string_view stem : kStems) {
     if (es::contains(text, stem)) return true;
   }
