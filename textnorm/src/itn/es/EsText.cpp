@@ -87,13 +87,15 @@ std::string_view first_word(std::string_view text) {
 
 std::string_view last_word(std::string_view text) {
   std::string_view t = trim(text);
-  std::size_t start = 0;
-  for (std::size_t pos = 0; pos < t.size();) {
-    auto [length, space] = char_at(t, pos);
-    pos += length;
-    if (space) start = pos;
+  // Backwards from the end, one character at a time.
+  std::size_t end = t.size();
+  while (end > 0) {
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(t[start]) & 0xC0) == 0x80) --start;
+    if (char_at(t, start).second) return t.substr(end);
+    end = start;
   }
-  return t.substr(start);
+  return t;
 }
 
 std::string to_decimal(Int128 value) {

@@ -88,13 +88,21 @@ std::optional<std::string> fractions(std::string_view text) {
 }
 
 // True when some unit name ends the text, or the text ends with a half: every
-// form but the arithmetic one needs that.
+// form but the arithmetic one needs that. Every name is at least four bytes
+// long, so the last four bytes of the text pick the candidates.
 bool may_hold_unit(std::string_view text) {
   if (text.ends_with(" y medio") || text.ends_with(" y media")) return true;
-  for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
-    for (std::string_view name : unit.names) {
-      if (text.ends_with(name)) return true;
+  static const std::vector<std::string_view> kTails = [] {
+    std::vector<std::string_view> tails;
+    for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
+      for (std::string_view name : unit.names) tails.push_back(name.substr(name.size() - 4));
     }
+    return tails;
+  }();
+  if (text.size() < 4) return false;
+  std::string_view tail = text.substr(text.size() - 4);
+  for (std::string_view t : kTails) {
+    if (t == tail) return true;
   }
   return false;
 }
@@ -164,9 +172,13 @@ const std::vector<EsMeasureUnit>& ITN_ES_MEASURE_UNITS() {
 }
 
 std::optional<std::string> itn_es_measure_tag(std::string_view span) {
-  std::string lowered = es::prepare(span);
+  const std::string& prepared = es::prepare(span);
+  bool arithmetic_form = es::contains(prepared, " es igual a ");
+  if (!arithmetic_form && !may_hold_unit(prepared)) return std::nullopt;
+  // The fraction and decimal taggers prepare spans of their own: keep a copy.
+  std::string lowered = prepared;
   std::string_view text = lowered;
-  if (es::contains(text, " es igual a ")) {
+  if (arithmetic_form) {
     if (auto a = arithmetic(text)) return a;
   }
   if (!may_hold_unit(text)) return std::nullopt;

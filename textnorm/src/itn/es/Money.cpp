@@ -1,5 +1,7 @@
 #include "textnorm/src/itn/es/Money.h"
 
+#include <array>
+
 #include "textnorm/src/itn/es/Cardinal.h"
 #include "textnorm/src/itn/es/EsText.h"
 #include "textnorm/src/lib/Text.h"
@@ -240,13 +242,23 @@ std::optional<std::string> itn_es_money_minor_form(std::string_view text) {
 namespace {
 
 // Every form needs a major or minor currency name somewhere in the text, and
-// each name holds one of these stems.
+// each name holds one of these stems. One pass over the text, comparing only
+// where a stem's first byte stands.
 bool names_a_currency(std::string_view text) {
   // "colones" is written without the accent of "colón".
   static constexpr std::string_view kStems[] = {"dólar", "peso",    "euro",    "yen",     "peseta", "colón",
                                                 "colon", "won",     "quetzal", "centavo", "céntimo", "chon"};
-  for (std::string_view stem : kStems) {
-    if (es::contains(text, stem)) return true;
+  static const std::array<bool, 256> kFirst = [] {
+    std::array<bool, 256> first{};
+    for (std::string_view stem : kStems) first[static_cast<unsigned char>(stem[0])] = true;
+    return first;
+  }();
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!kFirst[static_cast<unsigned char>(text[at])]) continue;
+    std::string_view rest = text.substr(at);
+    for (std::string_view stem : kStems) {
+      if (rest.starts_with(stem)) return true;
+    }
   }
   return false;
 }

@@ -1,5 +1,7 @@
 #include "textnorm/src/itn/es/Whitelist.h"
 
+#include <array>
+
 #include "textnorm/src/itn/es/EsText.h"
 
 namespace txnorm {
@@ -10,10 +12,16 @@ bool is_boundary(char c) { return c == ' ' || c == ',' || c == '.'; }
 // True when some spoken form starts at the text's start or after a boundary
 // byte: an occurrence that counts has to start there. One pass over the text.
 bool may_hold_phrase(std::string_view text, const es::SpokenWrittenPairs& pairs) {
+  static const std::array<bool, 256> kFirst = [&] {
+    std::array<bool, 256> first{};
+    for (const auto& pair : pairs) first[static_cast<unsigned char>(pair.first[0])] = true;
+    return first;
+  }();
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (at > 0 && !is_boundary(text[at - 1])) continue;
+    if ((at > 0 && !is_boundary(text[at - 1])) || !kFirst[static_cast<unsigned char>(text[at])]) continue;
+    std::string_view rest = text.substr(at);
     for (const auto& pair : pairs) {
-      if (pair.first[0] == text[at] && text.substr(at).starts_with(pair.first)) return true;
+      if (pair.first[0] == text[at] && rest.starts_with(pair.first)) return true;
     }
   }
   return false;
