@@ -40,9 +40,17 @@ bool is_cardinal_word(std::string_view word) {
   return unit != ITN_ES_UNITS().end() && unit->second >= 10;
 }
 
+// A word of one of the four number tables; one lookup in their union, built once.
 bool is_number_word(std::string_view word) {
-  return ITN_ES_UNITS().count(word) || ITN_ES_TENS().count(word) || ITN_ES_HUNDREDS().count(word) ||
-         ITN_ES_SCALES().count(word);
+  static const es::WordMap<bool> kAll = [] {
+    es::WordMap<bool> all;
+    for (const auto& [w, v] : ITN_ES_UNITS()) all.emplace(w, true);
+    for (const auto& [w, v] : ITN_ES_TENS()) all.emplace(w, true);
+    for (const auto& [w, v] : ITN_ES_HUNDREDS()) all.emplace(w, true);
+    for (const auto& [w, v] : ITN_ES_SCALES()) all.emplace(w, true);
+    return all;
+  }();
+  return kAll.find(word) != kAll.end();
 }
 
 bool is_kept_digit_word(std::string_view word) {

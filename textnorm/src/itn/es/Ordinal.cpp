@@ -107,8 +107,9 @@ std::optional<std::string> itn_es_ordinal_tag(std::string_view span) {
       rest = trim(rest.substr(close + 1));
     }
   }
-  if (!label && is_kept_word(rest)) return lowered;
+  // Every form opens with an ordinal word (a kept word is one too).
   if (!find_ordinal(es::first_word(rest))) return std::nullopt;
+  if (!label && is_kept_word(rest)) return lowered;
   if (auto hit = ITN_ES_ORDINALS_HIGH().find(rest); hit != ITN_ES_ORDINALS_HIGH().end()) {
     return itn_es_ordinal_with_prefix(label, written(hit->second.value, hit->second.form));
   }
