@@ -7,6 +7,9 @@
 
 #include "textnorm/src/fst/driver/GrammarDriver.h"
 #include "textnorm/src/fst/engine/Grammar.h"
+#include "textnorm/src/lib/ItnDrivers.h"
+#include "textnorm/src/lib/Text.h"
+#include "textnorm/src/lib/Tokens.h"
 #include "textnorm/tools/testkit/ToyGrammars.h"
 #include "txnorm.h"
 
@@ -78,6 +81,42 @@ void BM_TxnormItnGermanMixedSentence(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TxnormItnGermanMixedSentence)->Unit(benchmark::kMicrosecond);
+
+// The span search against its plain reference on the same sentences and
+// cascades, in one run: the difference is what the optimised loop saves,
+// without the load of the machine in between.
+template <bool kReference>
+void span_search(benchmark::State& state, const char* text, bool german) {
+  txnorm_custom_rules_clear();
+  const auto tokens = txnorm::split_tokens(txnorm::trim(text));
+  auto cascade = [german](std::string_view span, std::size_t words) -> std::optional<txnorm::SpanAnswer> {
+    if (!german) return txnorm::itn_en_span_cascade(span, words, false, false);
+    auto answer = txnorm::itn_cascade_de(span);
+    if (!answer) return std::nullopt;
+    return txnorm::SpanAnswer{std::move(*answer), 0};
+  };
+  const auto preference = german ? txnorm::SpanPreference::further_only
+                                 : txnorm::SpanPreference::further_or_higher_priority;
+  for (auto _ : state) {
+    std::string out = kReference
+                          ? txnorm::run_span_search_reference(tokens, txnorm::kDefaultMaxSpan, preference, cascade)
+                          : txnorm::run_span_search(tokens, txnorm::kDefaultMaxSpan, preference, cascade);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+void BM_TxnormSpanSearchEnglishShort(benchmark::State& state) { span_search<false>(state, kShortSentence, false); }
+BENCHMARK(BM_TxnormSpanSearchEnglishShort)->Unit(benchmark::kMicrosecond);
+void BM_TxnormSpanSearchReferenceEnglishShort(benchmark::State& state) {
+  span_search<true>(state, kShortSentence, false);
+}
+BENCHMARK(BM_TxnormSpanSearchReferenceEnglishShort)->Unit(benchmark::kMicrosecond);
+void BM_TxnormSpanSearchGermanShort(benchmark::State& state) { span_search<false>(state, kGermanShortSentence, true); }
+BENCHMARK(BM_TxnormSpanSearchGermanShort)->Unit(benchmark::kMicrosecond);
+void BM_TxnormSpanSearchReferenceGermanShort(benchmark::State& state) {
+  span_search<true>(state, kGermanShortSentence, true);
+}
+BENCHMARK(BM_TxnormSpanSearchReferenceGermanShort)->Unit(benchmark::kMicrosecond);
 
 void BM_FstApplyVerbalizeToken(benchmark::State& state) {
   auto grammar = txnorm::parse_grammar_binary(txnorm::testkit::toy_verbalize_en()).grammar;
