@@ -40,19 +40,6 @@ bool is_cardinal_word(std::string_view word) {
   return unit != ITN_ES_UNITS().end() && unit->second >= 10;
 }
 
-// A word of one of the four number tables; one lookup in their union, built once.
-bool is_number_word(std::string_view word) {
-  static const es::WordMap<bool> kAll = [] {
-    es::WordMap<bool> all;
-    for (const auto& [w, v] : ITN_ES_UNITS()) all.emplace(w, true);
-    for (const auto& [w, v] : ITN_ES_TENS()) all.emplace(w, true);
-    for (const auto& [w, v] : ITN_ES_HUNDREDS()) all.emplace(w, true);
-    for (const auto& [w, v] : ITN_ES_SCALES()) all.emplace(w, true);
-    return all;
-  }();
-  return kAll.find(word) != kAll.end();
-}
-
 bool is_kept_digit_word(std::string_view word) {
   const auto& kept = ITN_ES_KEPT_DIGIT_WORDS();
   return std::find(kept.begin(), kept.end(), word) != kept.end();
@@ -69,12 +56,25 @@ std::optional<std::string> parsed_digits(std::string_view text) {
 
 }  // namespace
 
+// A word of one of the four number tables; one lookup in their union, built once.
+bool es::is_number_word(std::string_view word) {
+  static const es::WordMap<bool> kAll = [] {
+    es::WordMap<bool> all;
+    for (const auto& [w, v] : ITN_ES_UNITS()) all.emplace(w, true);
+    for (const auto& [w, v] : ITN_ES_TENS()) all.emplace(w, true);
+    for (const auto& [w, v] : ITN_ES_HUNDREDS()) all.emplace(w, true);
+    for (const auto& [w, v] : ITN_ES_SCALES()) all.emplace(w, true);
+    return all;
+  }();
+  return kAll.find(word) != kAll.end();
+}
+
 std::optional<__int128> itn_es_number_words(std::string_view text) {
   std::string_view trimmed = trim(text);
   if (trimmed.empty()) return std::nullopt;
   // Every word must be a number word or "y"; the compound tokens start with
   // "mil". A first word that is neither fails before any copy is made.
-  if (std::string_view first = es::first_word(trimmed); first != "y" && !is_number_word(first)) {
+  if (std::string_view first = es::first_word(trimmed); first != "y" && !es::is_number_word(first)) {
     return std::nullopt;
   }
   std::string joined(trimmed);
@@ -156,7 +156,7 @@ std::optional<std::string> itn_es_cardinal_tag(std::string_view span) {
   // What is left reads the text, or the text after "menos", as number words:
   // a first word that is none of them cannot give a value.
   std::string_view first = es::first_word(t);
-  if (first != "menos" && first != "y" && !is_number_word(first)) return std::nullopt;
+  if (first != "menos" && first != "y" && !es::is_number_word(first)) return std::nullopt;
 
   if (es::contains(t, " ")) {
     std::vector<std::string_view> words = split_white_space(t);

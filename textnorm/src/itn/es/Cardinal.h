@@ -32,4 +32,12 @@ bool itn_es_has_scale_word(std::string_view text);
 // A span of Spanish number words as digits; "cero" to "nueve" stay words.
 std::optional<std::string> itn_es_cardinal_tag(std::string_view span);
 
+namespace es {
+
+// A word of one of the four number tables. Every text the parser reads opens
+// with one (or with "y"): the taggers use it to turn spans away early.
+bool is_number_word(std::string_view word);
+
+}  // namespace es
+
 }  // namespace txnorm

@@ -65,7 +65,7 @@ std::optional<std::string> full_date(std::string_view span, std::string_view tex
 
 std::optional<std::string> day_and_month(std::string_view span, std::string_view text) {
   for (std::string_view month : ITN_ES_MONTHS()) {
-    if (!text.ends_with(month)) continue;
+    if (!es::ends_with(text, month)) continue;
     std::string ending = es::cat({" de ", month});
     if (!text.ends_with(ending)) continue;
     std::string_view day_phrase = trim(es::drop_suffix(text, ending));

@@ -140,7 +140,7 @@ std::optional<std::string> itn_es_decimal_digits(std::string_view text) {
 std::pair<std::string_view, std::optional<std::string_view>> itn_es_split_scale_word(std::string_view text) {
   std::string_view t = trim(text);
   for (std::string_view scale : itn_es_scale_words_by_ending()) {
-    if (t.ends_with(scale)) return {trim(es::drop_suffix(t, scale)), scale};
+    if (es::ends_with(t, scale)) return {trim(es::drop_suffix(t, scale)), scale};
   }
   return {t, std::nullopt};
 }
@@ -154,7 +154,7 @@ std::optional<std::string> itn_es_decimal_tag(std::string_view span) {
     sign = "-";
   }
   bool ends_with_scale = false;
-  for (std::string_view scale : itn_es_scale_words_by_ending()) ends_with_scale = ends_with_scale || text.ends_with(scale);
+  for (std::string_view scale : itn_es_scale_words_by_ending()) ends_with_scale = ends_with_scale || es::ends_with(text, scale);
   if (!ends_with_scale && !es::contains(text, " coma ") && !es::contains(text, " punto ") &&
       !text.starts_with("punto ")) {
     return std::nullopt;
@@ -171,7 +171,7 @@ std::optional<std::string> itn_es_decimal_tag(std::string_view span) {
     }
   }
   for (std::string_view scale : itn_es_scale_words_by_ending()) {
-    if (!text.ends_with(scale)) continue;
+    if (!es::ends_with(text, scale)) continue;
     std::string_view phrase = trim(es::drop_suffix(text, scale));
     if (phrase.empty() || !es::contains(phrase, " ")) continue;
     auto value = itn_es_number_words(phrase);

@@ -24,6 +24,12 @@ inline bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
+// text.ends_with(suffix), with the last byte compared first: the taggers try
+// many suffixes on every span, and most fail on that byte.
+inline bool ends_with(std::string_view text, std::string_view suffix) {
+  return suffix.empty() || (text.size() >= suffix.size() && text.back() == suffix.back() && text.ends_with(suffix));
+}
+
 // The text without `suffix` at its end; the caller has checked that it ends with it.
 inline std::string_view drop_suffix(std::string_view text, std::string_view suffix) {
   return text.substr(0, text.size() - suffix.size());

@@ -104,8 +104,12 @@ std::optional<std::string> itn_es_fraction_tag(std::string_view span) {
   for (std::string_view kept : kKeptPhrases) {
     if (text == kept) return lowered;
   }
-  // Both forms end with a denominator word.
+  // Both forms end with a denominator word and open with number words (or "menos").
   if (!itn_es_fraction_denominator(es::last_word(text))) return std::nullopt;
+  if (std::string_view first = es::first_word(text);
+      first != "menos" && first != "y" && !es::is_number_word(first)) {
+    return std::nullopt;
+  }
   std::string sign;
   if (text.size() >= 6 && text.starts_with("menos ")) {
     text.remove_prefix(6);

@@ -57,12 +57,12 @@ std::optional<std::string> halves(std::string_view whole_text) {
   for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
     for (std::string_view name : unit.names) {
       std::optional<std::string_view> number;
-      if (head && head->size() > name.size() && head->ends_with(name) &&
+      if (head && head->size() > name.size() && es::ends_with(*head, name) &&
           (*head)[head->size() - name.size() - 1] == ' ') {
         number = trim(head->substr(0, head->size() - name.size() - 1));
       }
       // "<number> y medio <name>".
-      if (!number && text.ends_with(name)) number = before_half(trim(es::drop_suffix(text, name)));
+      if (!number && es::ends_with(text, name)) number = before_half(trim(es::drop_suffix(text, name)));
       if (!number) continue;
       auto digits = digits_of(*number);
       if (!digits) return std::nullopt;
@@ -76,7 +76,7 @@ std::optional<std::string> fractions(std::string_view text) {
   for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
     for (std::string_view name : unit.names) {
       // Ends with " de " + name.
-      if (!text.ends_with(name)) continue;
+      if (!es::ends_with(text, name)) continue;
       std::string_view head = es::drop_suffix(text, name);
       if (!head.ends_with(" de ")) continue;
       if (auto fraction = itn_es_fraction_tag(trim(es::drop_suffix(head, " de ")))) {
@@ -111,7 +111,7 @@ std::optional<std::string> decimals(std::string_view text) {
   if (!es::contains(text, " coma ")) return std::nullopt;
   for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
     for (std::string_view name : unit.names) {
-      if (!text.ends_with(name)) continue;
+      if (!es::ends_with(text, name)) continue;
       if (auto decimal = itn_es_decimal_tag(trim(es::drop_suffix(text, name)))) {
         return *decimal + " " + std::string(unit.symbol);
       }
@@ -126,7 +126,7 @@ std::optional<std::optional<std::string>> plain(std::string_view whole_text) {
   auto [sign, text] = signed_text(whole_text);
   for (const EsMeasureUnit& unit : ITN_ES_MEASURE_UNITS()) {
     for (std::string_view name : unit.names) {
-      if (!text.ends_with(name)) continue;
+      if (!es::ends_with(text, name)) continue;
       std::string_view number = trim(es::drop_suffix(text, name));
       if (number.empty()) continue;
       std::string digits;

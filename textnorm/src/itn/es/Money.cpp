@@ -38,7 +38,7 @@ std::string amount_and_cents(const EsCurrency& c, Int128 whole, Int128 cents) {
 
 bool ends_with_minor(std::string_view text, const EsCurrency& c) {
   for (std::string_view m : c.minor) {
-    if (text.ends_with(m)) return true;
+    if (es::ends_with(text, m)) return true;
   }
   return false;
 }
@@ -52,7 +52,7 @@ FormResult two_amounts(std::string_view text) {
       std::size_t at = es::find_joined(text, " ", m, " y ");
       if (at == std::string_view::npos) continue;
       std::string_view after = text.substr(at + m.size() + 4);
-      if (!after.ends_with(m)) continue;
+      if (!es::ends_with(after, m)) continue;
       auto x = N(text.substr(0, at));
       auto y = N(es::drop_suffix(after, m));
       if (!x || !y) return std::nullopt;
@@ -66,11 +66,11 @@ FormResult two_amounts(std::string_view text) {
 FormResult scale_form(std::string_view span, std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view m : c.major) {
-      if (!text.ends_with(m) || !es::drop_suffix(text, m).ends_with("de ")) continue;
+      if (!es::ends_with(text, m) || !es::drop_suffix(text, m).ends_with("de ")) continue;
       std::string_view amount = trim(text.substr(0, text.size() - m.size() - 3));
       std::optional<std::string_view> scale;
       for (std::string_view s : kScaleWords) {
-        if (amount.ends_with(s)) {
+        if (es::ends_with(amount, s)) {
           scale = s;
           break;
         }
@@ -104,7 +104,7 @@ FormResult scale_form(std::string_view span, std::string_view text) {
 FormResult large_round(std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view m : c.major) {
-      if (!text.ends_with(m)) continue;
+      if (!es::ends_with(text, m)) continue;
       std::string_view amount = trim(es::drop_suffix(text, m));
       if (amount.empty()) continue;
       bool large = false;
@@ -122,7 +122,7 @@ FormResult large_round(std::string_view text) {
 FormResult major_and_minor(std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view minor : c.minor) {
-      if (!text.ends_with(minor)) continue;
+      if (!es::ends_with(text, minor)) continue;
       std::string_view rest = trim(es::drop_suffix(text, minor));
       for (std::string_view m : c.major) {
         std::size_t at = std::string_view::npos;
@@ -195,7 +195,7 @@ std::optional<std::string> itn_es_money_con_form(std::string_view text) {
 std::optional<std::string> itn_es_money_major_form(std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view m : c.major) {
-      if (!text.ends_with(m)) continue;
+      if (!es::ends_with(text, m)) continue;
       std::string_view amount = trim(es::drop_suffix(text, m));
       if (amount.empty()) continue;
       auto value = N(amount);
@@ -214,7 +214,7 @@ std::optional<std::string> itn_es_money_cents_form(std::string_view text) {
   static constexpr Minor kMinors[] = {{{"centavos", "centavo"}, "$0,"}, {{"céntimos", "céntimo"}, "€0,"}};
   for (const Minor& minor : kMinors) {
     for (std::string_view name : minor.names) {
-      if (!text.ends_with(name)) continue;
+      if (!es::ends_with(text, name)) continue;
       std::string_view amount = trim(es::drop_suffix(text, name));
       if (amount.empty()) continue;
       auto value = N(amount);
@@ -228,7 +228,7 @@ std::optional<std::string> itn_es_money_cents_form(std::string_view text) {
 std::optional<std::string> itn_es_money_minor_form(std::string_view text) {
   for (const EsCurrency& c : ITN_ES_CURRENCIES()) {
     for (std::string_view m : c.minor) {
-      if (!text.ends_with(m)) continue;
+      if (!es::ends_with(text, m)) continue;
       std::string_view amount = trim(es::drop_suffix(text, m));
       if (amount.empty()) continue;
       auto value = N(amount);
