@@ -24,24 +24,34 @@ std::string cat(std::initializer_list<std::string_view> pieces) {
   return out;
 }
 
+namespace {
+
+// The last span prepared on this thread and its prepared form.
+struct PreparedSpan {
+  std::string span;
+  std::string prepared;
+  bool filled = false;
+};
+
+}  // namespace
+
 const std::string& prepare(std::string_view span) {
   // Keyed by the span as given, so that a repeated call costs one comparison.
-  thread_local std::string last_span;
-  thread_local std::string last_prepared;
-  thread_local bool filled = false;
-  if (filled && span == last_span) return last_prepared;
+  // Initial-exec: one thread-pointer offset instead of a call per access.
+  thread_local PreparedSpan last __attribute__((tls_model("initial-exec")));
+  if (last.filled && span == last.span) return last.prepared;
   std::string_view trimmed = trim(span);
   bool ascii = true;
   for (char c : trimmed) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) {
-    last_prepared.assign(trimmed);
-    for (char& c : last_prepared) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    last.prepared.assign(trimmed);
+    for (char& c : last.prepared) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   } else {
-    last_prepared.assign(trim(lower_full(trimmed)));
+    last.prepared.assign(trim(lower_full(trimmed)));
   }
-  last_span.assign(span);
-  filled = true;
-  return last_prepared;
+  last.span.assign(span);
+  last.filled = true;
+  return last.prepared;
 }
 
 std::string spoken_form(std::string_view span, std::string_view piece) {

@@ -1,6 +1,7 @@
 #include "textnorm/src/itn/es/Fraction.h"
 
 #include <array>
+#include <unordered_map>
 
 #include "textnorm/src/itn/es/Cardinal.h"
 #include "textnorm/src/itn/es/EsText.h"
@@ -73,9 +74,13 @@ std::optional<int> itn_es_fraction_digit_value(std::string_view word) {
 }
 
 std::optional<int> itn_es_fraction_denominator(std::string_view word) {
-  for (const Denominator& d : kDenominators) {
-    if (d.word == word) return d.value;
-  }
+  // Built once from the fixed words; looked up by the exact word.
+  static const std::unordered_map<std::string_view, int> kByWord = [] {
+    std::unordered_map<std::string_view, int> map;
+    for (const Denominator& d : kDenominators) map.emplace(d.word, d.value);
+    return map;
+  }();
+  if (auto hit = kByWord.find(word); hit != kByWord.end()) return hit->second;
   for (std::string_view ending : {"avos", "avo", "avas", "ava"}) {
     if (word.ends_with(ending)) return stem_value(es::drop_suffix(word, ending));
   }
