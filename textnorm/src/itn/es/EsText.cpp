@@ -37,8 +37,7 @@ struct PreparedSpan {
 
 const std::string& prepare(std::string_view span) {
   // Keyed by the span as given, so that a repeated call costs one comparison.
-  // Initial-exec: one thread-pointer offset instead of a call per access.
-  thread_local PreparedSpan last __attribute__((tls_model("initial-exec")));
+  thread_local PreparedSpan last;
   if (last.filled && span == last.span) return last.prepared;
   std::string_view trimmed = trim(span);
   bool ascii = true;
