@@ -1,5 +1,6 @@
 #include "diagnostics/ProductAnalytics.h"
 
+#include "diagnostics/AnalyticsEvents.h"
 #include "diagnostics/SentryService.h"
 #include "diagnostics/internal/SecretTokenMasking.h"
 #include "diagnostics/internal/WholeNumber.h"
@@ -243,6 +244,26 @@ VoiceModelAnalyticsProvider& voiceModelProvider() {  // guarded by voiceModelPro
 void setVoiceModelAnalyticsProvider(VoiceModelAnalyticsProvider provider) {
     std::lock_guard lock(voiceModelProviderMutex());
     voiceModelProvider() = std::move(provider);
+}
+
+std::map<std::string, std::string> voiceModelAnalyticsProperties(const TranscriptionModelContext& context) {
+    const std::map<std::string, std::string> all = context.analyticsProperties();
+    std::map<std::string, std::string> four;
+    for (const char* key : {AnalyticsProperty::voiceModelArtifact, AnalyticsProperty::voiceModelRepository,
+                            AnalyticsProperty::voiceModelRevision, AnalyticsProperty::voiceModelVariant}) {
+        if (auto it = all.find(key); it != all.end()) four.emplace(key, it->second);
+    }
+    return four;
+}
+
+void setVoiceModelContextProvider(VoiceModelContextProvider contextOf) {
+    if (!contextOf) {
+        setVoiceModelAnalyticsProvider(nullptr);
+        return;
+    }
+    setVoiceModelAnalyticsProvider([contextOf = std::move(contextOf)](ModelOption option, bool englishOnly) {
+        return voiceModelAnalyticsProperties(contextOf(option, englishOnly));
+    });
 }
 
 std::map<std::string, std::string> voiceModelAnalyticsProperties(const std::string& storedName, bool englishOnly) {

@@ -19,6 +19,7 @@
 #include "platform/http/SendQueue.h"
 #include "platform/productanalytics/ProductAnalyticsClient.h"
 #include "transcription/ModelOption.h"
+#include "transcription/TranscriptionModelContext.h"
 
 #include <cstdint>
 #include <functional>
@@ -116,6 +117,14 @@ struct MachineFacts {
 using VoiceModelAnalyticsProvider =
     std::function<std::map<std::string, std::string>(ModelOption option, bool englishOnly)>;
 void setVoiceModelAnalyticsProvider(VoiceModelAnalyticsProvider provider);
+// The voice-model lifecycle's context of a model option: installs the
+// provider that keeps the four "voice_model_*" keys of the context's
+// analytics properties. Null removes the provider.
+using VoiceModelContextProvider = std::function<TranscriptionModelContext(ModelOption option, bool englishOnly)>;
+void setVoiceModelContextProvider(VoiceModelContextProvider contextOf);
+// The four "voice_model_*" properties of one context (the super properties,
+// model events and completion events carry these four only).
+std::map<std::string, std::string> voiceModelAnalyticsProperties(const TranscriptionModelContext& context);
 // For the stored voice-model name: a name that is no model falls back to
 // the "Parakeet TDT 0.6B" option.
 std::map<std::string, std::string> voiceModelAnalyticsProperties(const std::string& storedName, bool englishOnly);
