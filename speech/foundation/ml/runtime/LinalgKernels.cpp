@@ -5,6 +5,7 @@
 #include "speech/foundation/ml/runtime/internal/Kernel.h"
 
 #include "speech/foundation/ml/Float16.h"
+#include "speech/foundation/ml/runtime/internal/WorkerPool.h"
 
 #include <cblas.h>
 #include <immintrin.h>
@@ -90,7 +91,13 @@ void rowTimesWeight(const Tensor& w, const float* x, float* y, int64_t N, int64_
             h.bits.resize(w.f.size());
             for (std::size_t k = 0; k < w.f.size(); ++k) h.bits[k] = floatToHalf(w.f[k]);
         });
-        halfMatVecAvx2(h.bits.data(), x, y, N, K, beta);
+        // Rows split over the cores: one decoder step is bound by how fast the weights stream in.
+        const uint16_t* bits = h.bits.data();
+        if (N * K >= (int64_t{1} << 18)) {
+            WorkerPool::shared().parallelFor(N, 64, [&](int64_t begin, int64_t end) { halfMatVecAvx2(bits + begin * K, x, y + begin, end - begin, K, beta); });
+        } else {
+            halfMatVecAvx2(bits, x, y, N, K, beta);
+        }
         return;
     }
     cblas_sgemv(CblasRowMajor, CblasNoTrans, static_cast<int>(N), static_cast<int>(K), 1.0f, w.f.data(), static_cast<int>(K), x, 1, beta, y, 1);

@@ -195,7 +195,7 @@ TEST(LinearKernel, MatchesTheReferenceOverLeadingDimensions) {
 TEST(LinearKernel, HalfPrecisionWeightsGiveTheSameRowsOnEveryPath) {
     // One or two rows take the matrix-vector path over the weights' half-precision bits, more rows the matrix product.
     std::mt19937 rng(8);
-    const int64_t dout = 64, din = 136;
+    for (const auto& [dout, din] : {std::pair<int64_t, int64_t>{64, 136}, std::pair<int64_t, int64_t>{520, 512}}) { // the larger one splits over the workers
     const auto w = randomVector(static_cast<std::size_t>(dout * din), rng), b = randomVector(static_cast<std::size_t>(dout), rng);
     WeightWriter weights;
     const auto off = weights.addFp16(w);
@@ -213,7 +213,8 @@ TEST(LinearKernel, HalfPrecisionWeightsGiveTheSameRowsOnEveryPath) {
         const std::string body = "        " + ttype("fp16", {dout, din}) + " w = const()[name = string(\"w\"), val = " + blob("fp16", {dout, din}, off) + "];\n"
                                  "        " + ttype("fp32", {rows, dout}) + " y = linear(bias = " + floats(b, {dout}) + ", weight = w, x = x)[name = string(\"y\")];";
         const auto out = run({{"x", {rows, din}, x}}, body, {"y"}, "ios17", &weights);
-        expectNear(valuesOf(out[0]), want, 1e-5f, std::to_string(rows) + " rows");
+        expectNear(valuesOf(out[0]), want, 1e-5f, std::to_string(rows) + " rows of " + std::to_string(din));
+    }
     }
 }
 
