@@ -67,6 +67,9 @@ TEST(SpanishNumberWords, Rejections) {
       {"dos perros", kNone},
       {"Dos", kNone},          // the parser does not lower-case
       {"dieciseis", kNone},    // accents are part of the word
+      // A "y" at either end belongs to the neighbouring words.
+      {"y dos", kNone},
+      {"dos y", kNone},
   });
 }
 
@@ -119,6 +122,9 @@ TEST(SpanishFractionTag, Fractions) {
       {"menos tres cuartos", "-3/4"},
       {"menos dos y un medio", "-2 1/2"},
       {"veinte onceavos", "20/11"},
+      {"dos y medio", "2 1/2"},
+      {"menos tres y media", "-3 1/2"},
+      {"y tres y media", kNone},
       {"once veintiunavos", kNone},
       {"cuartos", kNone},
       {"perro cuartos", kNone},

@@ -73,10 +73,11 @@ std::optional<__int128> itn_es_number_words(std::string_view text) {
   std::string_view trimmed = trim(text);
   if (trimmed.empty()) return std::nullopt;
   // Every word must be a number word or "y"; the compound tokens start with
-  // "mil". A first word that is neither fails before any copy is made.
-  if (std::string_view first = es::first_word(trimmed); first != "y" && !es::is_number_word(first)) {
-    return std::nullopt;
-  }
+  // "mil". A first word that is no number word fails before any copy is made.
+  // A "y" at either end joins the number to a neighbouring word, not to
+  // another number: reading it as part of the number would drop it from the
+  // written text ("tengo diez libros y tres" must not lose its "y").
+  if (!es::is_number_word(es::first_word(trimmed)) || es::last_word(trimmed) == "y") return std::nullopt;
   std::string joined(trimmed);
   for (const Compound& c : kCompounds) {
     if (es::contains(joined, c.spoken)) joined = replace_all(joined, c.spoken, c.token);
@@ -156,13 +157,10 @@ std::optional<std::string> itn_es_cardinal_tag(std::string_view span) {
   // What is left reads the text, or the text after "menos", as number words:
   // a first word that is none of them cannot give a value.
   std::string_view first = es::first_word(t);
-  if (first != "menos" && first != "y" && !es::is_number_word(first)) return std::nullopt;
+  if (first != "menos" && !es::is_number_word(first)) return std::nullopt;
 
   if (es::contains(t, " ")) {
     std::vector<std::string_view> words = split_white_space(t);
-    // A "y" at either end joins the number to a neighbouring word, not to
-    // another number: writing the span as digits would drop it.
-    if (words.front() == "y" || words.back() == "y") return std::nullopt;
     if (std::none_of(words.begin(), words.end(), is_cardinal_word)) return std::nullopt;
     auto counted = std::count_if(words.begin(), words.end(), [](std::string_view w) { return w != "y"; });
     if (counted >= 4 && !itn_es_has_scale_word(t)) return std::nullopt;

@@ -22,8 +22,9 @@ inline const es::WordMap<unsigned __int128>& ITN_ES_SCALES() { return ES_ITN_SCA
 inline const std::vector<std::string>& ITN_ES_KEPT_DIGIT_WORDS() { return ES_ITN_DIGIT_WORDS(); }
 
 // Value of Spanish number words. The text is trimmed but not lower-cased.
-// Nothing for an empty text, a word that is not a number word, a sum of 0
-// unless the text is exactly "cero", and a value beyond the signed 128-bit range.
+// Nothing for an empty text, a word that is not a number word, a text that
+// begins or ends with "y", a sum of 0 unless the text is exactly "cero", and a
+// value beyond the signed 128-bit range.
 std::optional<__int128> itn_es_number_words(std::string_view text);
 
 // True when a word of the text is a hundreds or a scale word.

@@ -112,7 +112,7 @@ std::optional<std::string> itn_es_fraction_tag(std::string_view span) {
   // Both forms end with a denominator word and open with number words (or "menos").
   if (!itn_es_fraction_denominator(es::last_word(text))) return std::nullopt;
   if (std::string_view first = es::first_word(text);
-      first != "menos" && first != "y" && !es::is_number_word(first)) {
+      first != "menos" && !es::is_number_word(first)) {
     return std::nullopt;
   }
   std::string sign;
@@ -121,7 +121,11 @@ std::optional<std::string> itn_es_fraction_tag(std::string_view span) {
     sign = "-";
   }
   if (std::size_t at = text.find(" y "); at != std::string_view::npos) {
-    auto fraction = itn_es_fraction_parse(text.substr(at + 3));
+    std::string_view after = trim(text.substr(at + 3));
+    auto fraction = itn_es_fraction_parse(after);
+    // A lone half after "y" ("dos y medio") is a half, not the numerator of a
+    // fraction in halves (which would read 2/2).
+    if (!fraction && (after == "medio" || after == "media")) fraction = "1/2";
     auto whole = itn_es_number_words(text.substr(0, at));
     if (fraction && whole) return sign + es::to_decimal(*whole) + " " + *fraction;
   }
