@@ -202,6 +202,10 @@ TEST(CredentialMasking, MaskSecretTokens) {
          "blanked across texts"},
         {{"token ghp_abcdef", "ghijklmnop rest"}, "[redacted]", {"token [redacted]", " rest"}, "one placeholder"},
         {{"ghp_abcdefghijklmnop", "", "next"}, "*", {"*", "", ""}, "through an empty text"},
+        {{"bad \xFF\xFE bytes ghp_abcdefghijklmnop"},
+         "[redacted]",
+         {"bad \xFF\xFE bytes [redacted]"},
+         "ill-formed UTF-8 is copied through"},
     };
     for (const auto& c : cases) {
         const auto masked = c.placeholder ? maskSecretTokens(c.texts, *c.placeholder) : maskSecretTokens(c.texts);
