@@ -1,5 +1,8 @@
 #include "textnorm/src/itn/de/Date.h"
 
+#include <array>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "textnorm/src/itn/de/Cardinal.h"
@@ -126,15 +129,59 @@ std::optional<__int128> itn_de_ordinal_word_value(std::string_view word) {
   return itn_de_cardinal_parse(stem);
 }
 
-std::optional<std::string> itn_de_date_tag(std::string_view span) {
+namespace {
+
+// Whether a month name may occur in the text: every month name begins with one
+// of twelve three-byte heads, so a text without any of them holds none. One
+// pass over the bytes instead of twelve searches per form.
+bool may_hold_month(std::string_view t) {
+  static const auto heads = [] {
+    std::array<std::uint32_t, std::size(ITN_DE_MONTHS)> h{};
+    for (std::size_t i = 0; i < h.size(); ++i) {
+      std::string_view name = ITN_DE_MONTHS[i].name;
+      h[i] = static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 16 |
+             static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8 |
+             static_cast<unsigned char>(name[2]);
+    }
+    return h;
+  }();
+  // True at byte b when some head begins with it: most bytes end the test there.
+  static const auto first_bytes = [] {
+    std::array<bool, 256> f{};
+    for (std::uint32_t head : heads) f[head >> 16] = true;
+    return f;
+  }();
+  for (std::size_t i = 0; i + 3 <= t.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(t[i]);
+    if (!first_bytes[b]) continue;
+    std::uint32_t head = static_cast<std::uint32_t>(b) << 16 |
+                         static_cast<std::uint32_t>(static_cast<unsigned char>(t[i + 1])) << 8 |
+                         static_cast<unsigned char>(t[i + 2]);
+    for (std::uint32_t h : heads) {
+      if (h == head) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string> tag(std::string_view span, bool screen_fast) {
   de::LoweredSpan lowered(span);
   std::string_view t = lowered.text();
-  if (auto date = day_month_year(t)) return date;
-  if (auto date = day_month(t)) return date;
-  if (auto date = month_year(t)) return date;
+  // The three month forms each need a month name inside the text.
+  if (!screen_fast || may_hold_month(t)) {
+    if (auto date = day_month_year(t)) return date;
+    if (auto date = day_month(t)) return date;
+    if (auto date = month_year(t)) return date;
+  }
   if (DecadeResult d = decade(t, lowered); d.matched) return d.text;
   if (auto year = year_of(t)) return std::to_string(*year);
   return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<std::string> itn_de_date_tag(std::string_view span) { return tag(span, true); }
+
+std::optional<std::string> itn_de_date_tag_reference(std::string_view span) { return tag(span, false); }
 
 }  // namespace txnorm

@@ -20,6 +20,10 @@ extern const GermanMonth ITN_DE_MONTHS[12];
 
 std::optional<std::string> itn_de_date_tag(std::string_view span);
 
+// The same answers reached without the fast screening for month names; kept to
+// check the tagger against.
+std::optional<std::string> itn_de_date_tag_reference(std::string_view span);
+
 // Value of a German ordinal word, lower case ("ersten" 1, "dritter" 3,
 // "einunddreißigster" 31); nothing for a word that is no ordinal.
 std::optional<__int128> itn_de_ordinal_word_value(std::string_view word);

@@ -16,14 +16,13 @@ bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Full Unicode lower-casing. It differs from the per-character mapping only
-// for U+0130 (capital I with dot, two characters in lower case) and the
-// context-dependent Greek final sigma; texts without those two letters are
-// mapped character by character, which saves the whole-text conversion.
-std::string lower_span(std::string_view text) {
-  if (is_ascii(text)) return ascii_lower(text);
-  std::string out;
-  out.reserve(text.size());
+// Full Unicode lower-casing into `out`, whose buffer is reused. It differs
+// from the per-character mapping only for U+0130 (capital I with dot, two
+// characters in lower case) and the context-dependent Greek final sigma;
+// texts without those two letters are mapped character by character, which
+// saves the whole-text conversion.
+void lower_span_into(std::string& out, std::string_view text) {
+  out.clear();
   std::size_t pos = 0;
   while (pos < text.size()) {
     char b = text[pos];
@@ -33,10 +32,12 @@ std::string lower_span(std::string_view text) {
       continue;
     }
     char32_t c = next_code_point(text, pos);
-    if (c == 0x0130 || c == 0x03A3) return lower_full(text);
+    if (c == 0x0130 || c == 0x03A3) {
+      out = lower_full(text);
+      return;
+    }
     append_utf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
   }
-  return out;
 }
 
 }  // namespace
@@ -138,7 +139,7 @@ LoweredSpan::LoweredSpan(std::string_view span) {
   // span with another tagger (a measure's number) must not push the span the
   // rest of the cascade still reads out of the cache.
   constexpr std::size_t kKept = 4;
-  thread_local std::shared_ptr<const Entry> recent[kKept];
+  thread_local std::shared_ptr<Entry> recent[kKept];
   thread_local std::size_t next_slot = 0;
   // Spans of the span search never have white space at their ends: test the
   // two end bytes before the full trim.
@@ -153,12 +154,16 @@ LoweredSpan::LoweredSpan(std::string_view span) {
       return;
     }
   }
-  auto entry = std::make_shared<Entry>();
-  entry->spoken.assign(spoken);
-  entry->lower = lower_span(spoken);
-  recent[next_slot] = entry;
+  std::shared_ptr<Entry>& slot = recent[next_slot];
   next_slot = (next_slot + 1) % kKept;
-  entry_ = std::move(entry);
+  // An entry no live LoweredSpan holds any more is rewritten in place, keeping
+  // its buffers; one still held (its views must stay valid) is left to its
+  // holders and replaced. Only this thread can hand out a cached entry, so a
+  // count of one cannot grow behind our back.
+  if (!slot || slot.use_count() != 1) slot = std::make_shared<Entry>();
+  slot->spoken.assign(spoken);
+  lower_span_into(slot->lower, spoken);
+  entry_ = slot;
 }
 
 std::string LoweredSpan::original(std::string_view piece) const {

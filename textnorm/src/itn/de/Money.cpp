@@ -212,10 +212,38 @@ std::optional<std::string> itn_de_money_suffix(std::string_view text) {
 
 std::optional<std::string> itn_de_money_cents(std::string_view text) { return cents_alone(text, nullptr); }
 
-std::optional<std::string> itn_de_money_tag(std::string_view span) {
+namespace {
+
+// Every form needs the text to end with a currency or subunit word, or (an
+// amount with the currency word between its parts) a currency word with a
+// blank on each side.
+bool may_hold_currency(std::string_view t) {
+  static constexpr std::string_view kEndWords[] = {"dollar", "dollars", "euro", "euros", "pfund",
+                                                   "cent",   "cents",   "pence", "penny"};
+  static constexpr std::string_view kInnerWords[] = {"dollar", "dollars", "euro", "euros", "pfund"};
+  for (std::string_view word : kEndWords) {
+    if (t.ends_with(word)) return true;
+  }
+  // Words between blanks, split at U+0020 only, as the searches for
+  // " euro " and the like see them.
+  std::size_t blank = t.find(' ');
+  while (blank != std::string_view::npos) {
+    std::size_t next = t.find(' ', blank + 1);
+    if (next == std::string_view::npos) break;
+    std::string_view word = t.substr(blank + 1, next - blank - 1);
+    for (std::string_view inner : kInnerWords) {
+      if (word == inner) return true;
+    }
+    blank = next;
+  }
+  return false;
+}
+
+std::optional<std::string> tag(std::string_view span, bool screen_fast) {
   LoweredSpan lowered(span);
   std::string_view t = lowered.text();
   if (!de::contains(t, " ")) return std::nullopt;
+  if (screen_fast && !may_hold_currency(t)) return std::nullopt;
   if (auto money = scale_before_currency(t, lowered)) return money;
   if (auto money = decimal_comma(t)) return money;
   if (auto money = with_subunits(t, lowered)) return money;
@@ -223,5 +251,11 @@ std::optional<std::string> itn_de_money_tag(std::string_view span) {
   if (auto money = itn_de_money_suffix(t)) return money;
   return cents_alone(t, &lowered);
 }
+
+}  // namespace
+
+std::optional<std::string> itn_de_money_tag(std::string_view span) { return tag(span, true); }
+
+std::optional<std::string> itn_de_money_tag_reference(std::string_view span) { return tag(span, false); }
 
 }  // namespace txnorm

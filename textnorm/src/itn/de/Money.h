@@ -12,6 +12,10 @@ namespace txnorm {
 
 std::optional<std::string> itn_de_money_tag(std::string_view span);
 
+// The same answers reached without the fast screening for currency words;
+// kept to check the tagger against.
+std::optional<std::string> itn_de_money_tag_reference(std::string_view span);
+
 // An amount followed by its currency word ("fünf euro" -> "€5"); the text is
 // trimmed and lower case.
 std::optional<std::string> itn_de_money_suffix(std::string_view text);

@@ -1,5 +1,6 @@
 #include "textnorm/src/itn/de/Whitelist.h"
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -38,15 +39,18 @@ std::size_t find_bounded(std::string_view text, std::string_view key, std::size_
 
 // Every match puts a key's first word between blanks or text ends: a cheap
 // pass over the blank-separated words before the keys are searched.
-bool has_key_start(std::string_view text) {
-  static const std::vector<std::string_view> first_words = [] {
-    std::vector<std::string_view> words;
-    for (const auto& entry : ITN_DE_WHITELIST()) {
-      std::string_view key = entry.first;
-      words.push_back(key.substr(0, key.find(' ')));
-    }
-    return words;
-  }();
+std::vector<std::string_view> key_first_words() {
+  std::vector<std::string_view> words;
+  for (const auto& entry : ITN_DE_WHITELIST()) {
+    std::string_view key = entry.first;
+    words.push_back(key.substr(0, key.find(' ')));
+  }
+  return words;
+}
+
+// The plain form of the pass: every word against every first word.
+bool has_key_start_reference(std::string_view text) {
+  static const std::vector<std::string_view> first_words = key_first_words();
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(' ', start);
@@ -60,13 +64,39 @@ bool has_key_start(std::string_view text) {
   return false;
 }
 
-}  // namespace
+// The same pass with the first words filed by byte length: most words of a
+// span have a length no first word has and cost one table read.
+bool has_key_start(std::string_view text) {
+  constexpr std::size_t kLengths = 32;
+  static const auto by_length = [] {
+    std::array<std::vector<std::string_view>, kLengths> table;
+    for (std::string_view first : key_first_words()) {
+      // A first word too long for the table would make every span pass the
+      // reference loop below; none of the list is.
+      if (first.size() < kLengths) table[first.size()].push_back(first);
+    }
+    return table;
+  }();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != ' ') ++end;
+    std::size_t size = end - start;
+    if (size < kLengths) {
+      for (std::string_view first : by_length[size]) {
+        if ((size == 0 || text[start] == first[0]) && text.compare(start, size, first) == 0) return true;
+      }
+    }
+    start = end + 1;
+  }
+  return false;
+}
 
-std::optional<std::string> itn_de_whitelist_tag(std::string_view span) {
+std::optional<std::string> tag(std::string_view span, bool screen_fast) {
   const std::string_view spoken = trim(span);
   const de::LoweredSpan lowered(span);
   const std::string_view l = lowered.text();
-  if (!has_key_start(l)) return std::nullopt;
+  if (!(screen_fast ? has_key_start(l) : has_key_start_reference(l))) return std::nullopt;
   for (const auto& [key, value] : ITN_DE_WHITELIST()) {
     // Every test below needs the key somewhere in the text.
     std::size_t first = l.find(key);
@@ -88,5 +118,11 @@ std::optional<std::string> itn_de_whitelist_tag(std::string_view span) {
   }
   return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<std::string> itn_de_whitelist_tag(std::string_view span) { return tag(span, true); }
+
+std::optional<std::string> itn_de_whitelist_tag_reference(std::string_view span) { return tag(span, false); }
 
 }  // namespace txnorm

@@ -17,4 +17,8 @@ inline const SpokenWrittenPairs& ITN_DE_WHITELIST() { return abbreviation_table(
 
 std::optional<std::string> itn_de_whitelist_tag(std::string_view span);
 
+// The same answers reached without the fast screening of first words; kept to
+// check the tagger against.
+std::optional<std::string> itn_de_whitelist_tag_reference(std::string_view span);
+
 }  // namespace txnorm

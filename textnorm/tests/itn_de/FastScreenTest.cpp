@@ -1,0 +1,161 @@
+// The German taggers that turn spans away on a cheap screen against the same
+// taggers without it: over every word run of the command-line sentences and
+// over word soups rich in month, currency and abbreviation words (glued,
+// upper-case and oddly spaced forms included), both must answer alike.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textnorm/src/itn/de/Date.h"
+#include "textnorm/src/itn/de/DeText.h"
+#include "textnorm/src/itn/de/Money.h"
+#include "textnorm/src/itn/de/Whitelist.h"
+
+namespace txnorm {
+namespace {
+
+using Tagger = std::optional<std::string> (*)(std::string_view);
+
+struct Pair {
+  const char* name;
+  Tagger fast;
+  Tagger reference;
+};
+
+const Pair kPairs[] = {
+    {"whitelist", &itn_de_whitelist_tag, &itn_de_whitelist_tag_reference},
+    {"date", &itn_de_date_tag, &itn_de_date_tag_reference},
+    {"money", &itn_de_money_tag, &itn_de_money_tag_reference},
+};
+
+std::vector<std::string> split_blanks(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) words.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+// Every run of one to eight words of the text, joined with single blanks.
+void add_word_runs(const std::string& text, std::vector<std::string>& spans) {
+  const auto words = split_blanks(text);
+  for (std::size_t from = 0; from < words.size(); ++from) {
+    std::string span;
+    for (std::size_t to = from; to < words.size() && to < from + 8; ++to) {
+      if (to > from) span += ' ';
+      span += words[to];
+      spans.push_back(span);
+    }
+  }
+}
+
+std::vector<std::string> cli_sentences() {
+  std::ifstream in(std::string(ZOREL_TEST_DATA_DIR) + "/cli_cases.txt");
+  std::vector<std::string> sentences;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    sentences.push_back(line.substr(0, line.find('\t')));
+  }
+  return sentences;
+}
+
+void expect_same_answers(const std::vector<std::string>& spans, std::vector<std::size_t>& answered) {
+  for (std::size_t p = 0; p < std::size(kPairs); ++p) {
+    for (const std::string& span : spans) {
+      SCOPED_TRACE(std::string(kPairs[p].name) + " on \"" + span + "\"");
+      auto reference = kPairs[p].reference(span);
+      EXPECT_EQ(kPairs[p].fast(span), reference);
+      answered[p] += reference.has_value();
+    }
+  }
+}
+
+TEST(FastScreen, MatchesTheReferenceOnTheSentenceSpans) {
+  const auto sentences = cli_sentences();
+  ASSERT_FALSE(sentences.empty());
+  std::vector<std::string> spans;
+  for (const std::string& sentence : sentences) add_word_runs(sentence, spans);
+  std::vector<std::size_t> answered(std::size(kPairs));
+  expect_same_answers(spans, answered);
+  // The sentences hold dates and amounts: the comparison must have seen answers.
+  EXPECT_GT(answered[1], 0u);
+  EXPECT_GT(answered[2], 0u);
+}
+
+TEST(FastScreen, MatchesTheReferenceOnWordSoups) {
+  const std::vector<std::string> vocabulary = {
+      // number words, glued and apart
+      "eins", "zwei", "drei", "fünf", "zwanzig", "neunundneunzig", "hundert", "tausend", "zweitausend",
+      "neunzehn", "achtzig", "komma", "und", "minus", "millionen", "milliarde", "dreihundertfünfundzwanzig",
+      // months, ordinals and decades
+      "januar", "Februar", "MÄRZ", "märz", "mai", "Mai", "juni", "juli", "august", "dezember", "maien",
+      "dritten", "ersten", "einunddreißigster", "achtziger", "neunziger", "jahre",
+      // currencies and subunits, also glued to other words
+      "euro", "Euro", "euros", "dollar", "dollars", "pfund", "cent", "cents", "pence", "penny",
+      "millioneneuro", "xeuro", "dollarschein", "prozent", "zentimeter",
+      // whitelist phrases and their parts
+      "zum", "beispiel", "das", "heißt", "heisst", "so", "weiter", "beziehungsweise", "doktor", "Doktor",
+      "professor", "mister", "miss", "misses", "nummer", "Nummer", "zumal",
+      // other words, odd letters and white space
+      "ich", "zahle", "uhr", "um", "am", "im", "der", "die", "Häuser", "İstanbul", "ΣΟΦΙΑ", "straße",
+      "a\tb", "x\u00a0y", ",", "-"};
+  std::mt19937_64 random(1217);
+  std::vector<std::string> spans;
+  for (int round = 0; round < 1500; ++round) {
+    std::string span;
+    for (int n = static_cast<int>(random() % 6) + 1; n > 0; --n) {
+      if (!span.empty()) span += random() % 9 == 0 ? "  " : " ";
+      span += vocabulary[random() % vocabulary.size()];
+    }
+    spans.push_back(span);
+  }
+  // Every word after a number and between two numbers, the places where the
+  // taggers read their key words.
+  const std::vector<std::string> numbers = {"zwei", "fünfzig", "dritter", "neunzehn achtzig", "hundert",
+                                            "drei komma fünf", "fünf millionen"};
+  for (const std::string& number : numbers) {
+    for (const std::string& word : vocabulary) {
+      spans.push_back(number + " " + word);
+      spans.push_back(word + " " + number);
+      spans.push_back(number + " " + word + " " + number);
+      spans.push_back(number + " " + word + " und " + number + " cent");
+    }
+  }
+  std::vector<std::size_t> answered(std::size(kPairs));
+  expect_same_answers(spans, answered);
+  for (std::size_t p = 0; p < std::size(kPairs); ++p) EXPECT_GT(answered[p], 0u) << kPairs[p].name;
+}
+
+// The lower-cased text of a span stays the same while the object lives, however
+// many other spans are lowered after it on the same thread.
+TEST(LoweredSpanCache, KeepsTheTextOfEveryLiveSpan) {
+  const std::vector<std::string> spoken = {"Erster MÄRZ", "Zwei Euro", "DOKTOR Müller", "Fünf Uhr",
+                                           "Σ und İ",     "Neun Cent", "Mai ZWEITAUSEND"};
+  const std::vector<std::string> lower = {"erster märz", "zwei euro", "doktor müller", "fünf uhr",
+                                          "σ und i̇",     "neun cent", "mai zweitausend"};
+  std::vector<de::LoweredSpan> live;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& s : spoken) {
+      live.emplace_back(s);
+      // Lower other spans in between, enough to go round the cache.
+      for (int i = 0; i < 6; ++i) de::LoweredSpan other("Füllwort " + std::to_string(i));
+    }
+  }
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    EXPECT_EQ(live[i].text(), lower[i % lower.size()]) << spoken[i % spoken.size()];
+  }
+}
+
+}  // namespace
+}  // namespace txnorm
