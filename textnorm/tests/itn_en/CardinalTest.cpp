@@ -8,7 +8,7 @@
 
 #include "textnorm/src/itn/en/EnText.h"
 #include "textnorm/src/itn/en/Tables.h"
-#include "textnorm/tests/itn_en/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "textnorm/src/itn/en/EnText.h"
-#include "textnorm/tests/itn_en/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {

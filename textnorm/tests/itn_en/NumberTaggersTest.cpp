@@ -6,7 +6,7 @@
 #include "textnorm/src/itn/en/Decimal.h"
 #include "textnorm/src/itn/en/Fraction.h"
 #include "textnorm/src/itn/en/Ordinal.h"
-#include "textnorm/tests/itn_en/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "textnorm/src/itn/en/Whitelist.h"
 #include "textnorm/src/itn/en/WordTable.h"
-#include "textnorm/tests/itn_en/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {

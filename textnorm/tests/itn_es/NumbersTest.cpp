@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "textnorm/tests/itn_es/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {

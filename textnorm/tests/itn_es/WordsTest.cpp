@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "textnorm/tests/itn_es/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {

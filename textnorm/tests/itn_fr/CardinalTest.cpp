@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "textnorm/tests/itn_fr/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {
 
-using test::FrCase;
+using test::Case;
 using test::kNone;
 
 TEST(FrenchNumberWords, ReadsTensUnitsAndScales) {
@@ -85,7 +85,7 @@ TEST(FrenchNumberWords, UsesTheWholeSignedRangeAndRefusesToWrap) {
 }
 
 TEST(FrenchCardinalTag, WritesNumberWordsAsDigits) {
-  test::expect_fr_cases(itn_fr_cardinal_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_cardinal_tag, std::vector<Case>{
       {"quatre-vingt-dix-sept", "97"},
       {"vingt-et-un", "21"},
       {"vingt et un", "21"},
@@ -110,7 +110,7 @@ TEST(FrenchCardinalTag, WritesNumberWordsAsDigits) {
 }
 
 TEST(FrenchCardinalTag, LeavesDigitsAndUnmarkedPhrasesAlone) {
-  test::expect_fr_cases(itn_fr_cardinal_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_cardinal_tag, std::vector<Case>{
       {"un", kNone},
       {"une", kNone},
       {"deux", kNone},

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "textnorm/src/lib/ItnDrivers.h"
-#include "textnorm/tests/itn_fr/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {
 
-using test::FrCase;
+using test::Case;
 using test::kNone;
 
 std::optional<std::string> cascade(std::string_view span) { return itn_cascade_fr(span); }
@@ -18,7 +18,7 @@ std::optional<std::string> cascade(std::string_view span) { return itn_cascade_f
 // Spans that more than one tagger could read: the earlier tagger of the
 // cascade answers.
 TEST(FrenchCascade, EarlierTaggersWin) {
-  test::expect_fr_cases(cascade, std::vector<FrCase>{
+  test::expect_cases(cascade, std::vector<Case>{
       {"madame", "Mᵐᵉ"},                              // title, not a spelled letter
       {"point", "."},                                  // punctuation
       {"a bé", "AB"},                                  // spelled letters

@@ -4,16 +4,16 @@
 
 #include <vector>
 
-#include "textnorm/tests/itn_fr/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {
 
-using test::FrCase;
+using test::Case;
 using test::kNone;
 
 TEST(FrenchDecimalTag, CommaForms) {
-  test::expect_fr_cases(itn_fr_decimal_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_decimal_tag, std::vector<Case>{
       {"trois virgule quatorze", "3,14"},
       {"zéro virgule cinq", "0,5"},
       {"zero virgule zero cinq", "0,05"},
@@ -29,7 +29,7 @@ TEST(FrenchDecimalTag, CommaForms) {
 }
 
 TEST(FrenchDecimalTag, ScaleWordEndings) {
-  test::expect_fr_cases(itn_fr_decimal_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_decimal_tag, std::vector<Case>{
       {"deux millions", "2 millions"},
       {"Deux Millions", "2 Millions"},
       {"un virgule cinq milliard", "1,5 milliard"},
@@ -43,7 +43,7 @@ TEST(FrenchDecimalTag, ScaleWordEndings) {
 }
 
 TEST(FrenchDecimalTag, RefusesWhatIsNoDecimal) {
-  test::expect_fr_cases(itn_fr_decimal_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_decimal_tag, std::vector<Case>{
       {"moins deux millions", kNone},
       {"millions", kNone},
       {"trois", kNone},

@@ -5,16 +5,16 @@
 #include "textnorm/src/itn/fr/Fraction.h"
 #include "textnorm/src/itn/fr/Measure.h"
 #include "textnorm/src/itn/fr/Title.h"
-#include "textnorm/tests/itn_fr/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {
 
-using test::FrCase;
+using test::Case;
 using test::kNone;
 
 TEST(FrenchFractionTag, SimpleFractions) {
-  test::expect_fr_cases(itn_fr_fraction_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_fraction_tag, std::vector<Case>{
       {"demi", "1/2"},
       {"un demi", "1/2"},
       {"trois quarts", "3/4"},
@@ -30,7 +30,7 @@ TEST(FrenchFractionTag, SimpleFractions) {
 }
 
 TEST(FrenchFractionTag, MixedNumbers) {
-  test::expect_fr_cases(itn_fr_fraction_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_fraction_tag, std::vector<Case>{
       {"deux et demi", "2 1/2"},
       {"trois et un quart", "3 1/4"},
       {"un et demi", "1 1/2"},
@@ -40,7 +40,7 @@ TEST(FrenchFractionTag, MixedNumbers) {
 }
 
 TEST(FrenchFractionTag, RefusesWhatIsNoFraction) {
-  test::expect_fr_cases(itn_fr_fraction_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_fraction_tag, std::vector<Case>{
       {"un et quart", kNone},
       {"une demie", kNone},
       {"deux troisièmes", kNone},
@@ -54,7 +54,7 @@ TEST(FrenchFractionTag, RefusesWhatIsNoFraction) {
 }
 
 TEST(FrenchMeasureTag, Units) {
-  test::expect_fr_cases(itn_fr_measure_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_measure_tag, std::vector<Case>{
       {"cinq kilomètres", "5 km"},
       {"un kilomètre", "1 km"},
       {"deux virgule cinq kilomètres", "2,5 km"},
@@ -71,7 +71,7 @@ TEST(FrenchMeasureTag, Units) {
 }
 
 TEST(FrenchMeasureTag, AreasVolumesSpeedsAndRates) {
-  test::expect_fr_cases(itn_fr_measure_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_measure_tag, std::vector<Case>{
       {"dix mètres carrés", "10 m²"},
       {"deux centimètres cubes", "2 cm³"},
       {"cent kilomètres carrés", "100 km²"},
@@ -86,7 +86,7 @@ TEST(FrenchMeasureTag, AreasVolumesSpeedsAndRates) {
 }
 
 TEST(FrenchMeasureTag, NegativesAndRefusals) {
-  test::expect_fr_cases(itn_fr_measure_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_measure_tag, std::vector<Case>{
       {"moins cinq degrés", "-5 °"},
       {"moins dix degrés celsius", "-10 °C"},
       {"kilomètres", kNone},
@@ -100,7 +100,7 @@ TEST(FrenchMeasureTag, NegativesAndRefusals) {
 }
 
 TEST(FrenchTitleTag, ExactTitlesOnly) {
-  test::expect_fr_cases(itn_fr_title_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_title_tag, std::vector<Case>{
       {"Monsieur", "M."},
       {"messieurs", "MM."},
       {"MADAME", "Mᵐᵉ"},

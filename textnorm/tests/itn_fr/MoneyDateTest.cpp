@@ -4,16 +4,16 @@
 
 #include "textnorm/src/itn/fr/Date.h"
 #include "textnorm/src/itn/fr/Money.h"
-#include "textnorm/tests/itn_fr/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {
 
-using test::FrCase;
+using test::Case;
 using test::kNone;
 
 TEST(FrenchMoneyTag, MajorAmounts) {
-  test::expect_fr_cases(itn_fr_money_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_money_tag, std::vector<Case>{
       {"deux euros", "2 €"},
       {"un euro", "1 €"},
       {"zéro euro", "0 €"},
@@ -32,7 +32,7 @@ TEST(FrenchMoneyTag, MajorAmounts) {
 }
 
 TEST(FrenchMoneyTag, MinorAmounts) {
-  test::expect_fr_cases(itn_fr_money_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_money_tag, std::vector<Case>{
       {"deux euros et cinquante centimes", "2,50 €"},
       {"deux euros et cinq centimes", "2,05 €"},
       {"deux euros et un centime", "2,01 €"},
@@ -49,7 +49,7 @@ TEST(FrenchMoneyTag, MinorAmounts) {
 }
 
 TEST(FrenchMoneyTag, ScaleAmounts) {
-  test::expect_fr_cases(itn_fr_money_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_money_tag, std::vector<Case>{
       {"deux millions de dollars", "2 millions de dollars"},
       {"deux-millions de dollars", "2 millions de dollars"},
       {"trois milliards d'euros", "3 milliards d'euros"},
@@ -60,7 +60,7 @@ TEST(FrenchMoneyTag, ScaleAmounts) {
 }
 
 TEST(FrenchMoneyTag, RefusesWhatIsNoAmount) {
-  test::expect_fr_cases(itn_fr_money_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_money_tag, std::vector<Case>{
       {"euros", kNone},
       {"des euros", kNone},
       {"pommes de terre", kNone},
@@ -82,7 +82,7 @@ TEST(FrenchMoneyAmount, GroupsByThree) {
 }
 
 TEST(FrenchDateTag, DayAndMonth) {
-  test::expect_fr_cases(itn_fr_date_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_date_tag, std::vector<Case>{
       {"premier mai", "1ᵉʳ mai"},
       {"première mai", "1ᵉʳ mai"},
       {"Premier Mai", "1ᵉʳ mai"},
@@ -96,7 +96,7 @@ TEST(FrenchDateTag, DayAndMonth) {
 }
 
 TEST(FrenchDateTag, RefusesWhatIsNoDate) {
-  test::expect_fr_cases(itn_fr_date_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_date_tag, std::vector<Case>{
       {"quinze aout", kNone},
       {"quinze mars prochain", kNone},
       {"mai", kNone},

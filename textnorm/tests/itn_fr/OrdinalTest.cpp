@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "textnorm/src/itn/fr/Tables.h"
-#include "textnorm/tests/itn_fr/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {
 
-using test::FrCase;
+using test::Case;
 using test::kNone;
 
 TEST(FrenchOrdinalTag, PremierAndSecondForms) {
-  test::expect_fr_cases(itn_fr_ordinal_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_ordinal_tag, std::vector<Case>{
       {"premier", "1ᵉʳ"},
       {"premiers", "1ᵉʳˢ"},
       {"première", "1ʳᵉ"},
@@ -31,7 +31,7 @@ TEST(FrenchOrdinalTag, PremierAndSecondForms) {
 }
 
 TEST(FrenchOrdinalTag, IemeOrdinals) {
-  test::expect_fr_cases(itn_fr_ordinal_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_ordinal_tag, std::vector<Case>{
       {"deuxième", "2ᵉ"},
       {"cinquième", "5ᵉ"},
       {"neuvième", "9ᵉ"},
@@ -56,7 +56,7 @@ TEST(FrenchOrdinalTag, IemeOrdinals) {
 }
 
 TEST(FrenchOrdinalTag, Centuries) {
-  test::expect_fr_cases(itn_fr_ordinal_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_ordinal_tag, std::vector<Case>{
       {"dix-neuvième siècle", "XIXᵉ siècle"},
       {"vingt et unième siècle", "XXIᵉ siècle"},
       {"quatrième siècle", "IVᵉ siècle"},
@@ -77,7 +77,7 @@ TEST(FrenchOrdinalTag, Centuries) {
 }
 
 TEST(FrenchOrdinalTag, RefusesStemsThatAreNoNumber) {
-  test::expect_fr_cases(itn_fr_ordinal_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_ordinal_tag, std::vector<Case>{
       {"ième", kNone},
       {"septantième", kNone},
       {"huitantième", kNone},

@@ -6,16 +6,16 @@
 #include "textnorm/src/itn/fr/Email.h"
 #include "textnorm/src/itn/fr/Punctuation.h"
 #include "textnorm/src/itn/fr/Tables.h"
-#include "textnorm/tests/itn_fr/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {
 
-using test::FrCase;
+using test::Case;
 using test::kNone;
 
 TEST(FrenchPunctuationTag, WholeSpanNames) {
-  test::expect_fr_cases(itn_fr_punctuation_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_punctuation_tag, std::vector<Case>{
       {"Point d'Interrogation", "?"},
       {"point dinterrogation", "?"},
       {"point d'exclamation", "!"},
@@ -50,7 +50,7 @@ TEST(FrenchPunctuationTag, EveryNameOfTheListAnswersWithItsSymbol) {
 }
 
 TEST(FrenchEmailTag, JoinsBothSidesAroundTheAtSign) {
-  test::expect_fr_cases(itn_fr_email_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_email_tag, std::vector<Case>{
       {"jean point dupont arobase exemple", "jean.dupont@exemple"},
       {"marie tiret claire at site", "marie-claire@site"},
       {"jean sous-tiret deux arobase exemple", "jean_2@exemple"},
@@ -67,7 +67,7 @@ TEST(FrenchEmailTag, JoinsBothSidesAroundTheAtSign) {
 }
 
 TEST(FrenchEmailTag, StopsAtTheSentenceAroundTheAddress) {
-  test::expect_fr_cases(itn_fr_email_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_email_tag, std::vector<Case>{
       {"écrivez à jean point dupont arobase exemple point fr", kNone},
       {"à jean arobase exemple", kNone},
       {"jean arobase exemple point fr demain matin", kNone},
@@ -78,7 +78,7 @@ TEST(FrenchEmailTag, StopsAtTheSentenceAroundTheAddress) {
 }
 
 TEST(FrenchDigitGroupsTag, DigitsInPairs) {
-  test::expect_fr_cases(itn_fr_digit_groups_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_digit_groups_tag, std::vector<Case>{
       {"zéro six douze trente-quatre cinquante-six soixante-dix-huit", "06 12 34 56 78"},
       {"six douze trente-quatre cinquante-six soixante-dix-huit", "06 12 34 56 78"},
       {"zéro un double deux triple trois quatre", "01 22 33 34"},

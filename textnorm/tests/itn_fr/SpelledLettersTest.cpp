@@ -4,16 +4,16 @@
 
 #include <vector>
 
-#include "textnorm/tests/itn_fr/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {
 
-using test::FrCase;
+using test::Case;
 using test::kNone;
 
 TEST(FrenchSpelledLetters, RunsLetterNamesTogether) {
-  test::expect_fr_cases(itn_fr_electronic_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_electronic_tag, std::vector<Case>{
       {"a bé cé", "ABC"},
       {"Effe Erre", "FR"},
       {"zède ixe", "ZX"},
@@ -30,7 +30,7 @@ TEST(FrenchSpelledLetters, RunsLetterNamesTogether) {
 }
 
 TEST(FrenchSpelledLetters, TwoWordNamesOfWAndY) {
-  test::expect_fr_cases(itn_fr_electronic_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_electronic_tag, std::vector<Case>{
       {"double vé i grec", "WY"},
       {"i grec a", "YA"},
       {"vé double vé", "VW"},

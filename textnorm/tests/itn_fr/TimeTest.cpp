@@ -4,16 +4,16 @@
 
 #include <vector>
 
-#include "textnorm/tests/itn_fr/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {
 
-using test::FrCase;
+using test::Case;
 using test::kNone;
 
 TEST(FrenchTimeTag, HoursAndMinutes) {
-  test::expect_fr_cases(itn_fr_time_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_time_tag, std::vector<Case>{
       {"quatorze heures", "14 h"},
       {"quatorze heures trente", "14 h 30"},
       {"huit heures cinq", "8 h 05"},
@@ -30,7 +30,7 @@ TEST(FrenchTimeTag, HoursAndMinutes) {
 }
 
 TEST(FrenchTimeTag, PeriodsOfTheDay) {
-  test::expect_fr_cases(itn_fr_time_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_time_tag, std::vector<Case>{
       {"trois heures du soir", "15 h"},
       {"deux heures de l'après-midi", "14 h"},
       {"huit heures du matin", "8 h"},
@@ -42,7 +42,7 @@ TEST(FrenchTimeTag, PeriodsOfTheDay) {
 }
 
 TEST(FrenchTimeTag, HalvesAndQuarters) {
-  test::expect_fr_cases(itn_fr_time_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_time_tag, std::vector<Case>{
       {"dix heures et demie", "10 h 30"},
       {"six heures et trois quarts", "6 h 45"},
       {"cinq heures moins le quart", "4 h 45"},
@@ -55,7 +55,7 @@ TEST(FrenchTimeTag, HalvesAndQuarters) {
 }
 
 TEST(FrenchTimeTag, NoonAndMidnight) {
-  test::expect_fr_cases(itn_fr_time_tag, std::vector<FrCase>{
+  test::expect_cases(itn_fr_time_tag, std::vector<Case>{
       {"midi", "12 h"},
       {"Midi", "12 h"},
       {"midi moins le quart", "11 h 45"},

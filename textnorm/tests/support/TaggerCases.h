@@ -1,16 +1,17 @@
-// Table rows for the French spoken-to-written tagger tests: a spoken span and
-// its written form, or nothing when the tagger must not answer.
+// Table rows for the spoken-to-written tagger tests of every language: a
+// spoken span and its written form, or nothing when the tagger must not answer.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace txnorm::test {
 
-struct FrCase {
+struct Case {
   std::string spoken;
   std::optional<std::string> written;  // nothing: the tagger gives no answer
 };
@@ -18,8 +19,8 @@ struct FrCase {
 inline constexpr std::nullopt_t kNone = std::nullopt;
 
 template <typename Tagger>
-void expect_fr_cases(Tagger tagger, const std::vector<FrCase>& cases) {
-  for (const FrCase& c : cases) {
+void expect_cases(Tagger tagger, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE("spoken: \"" + c.spoken + "\"");
     std::optional<std::string> got = tagger(c.spoken);
     if (c.written) {

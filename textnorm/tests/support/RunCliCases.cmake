@@ -1,7 +1,10 @@
-# Runs "txnorm itn --lang en" on every case of CASES (one per line: the spoken
-# sentence, a tab, the written sentence; blank lines and lines starting with #
-# are skipped) and fails listing every sentence whose output differs.
-#   cmake -DCLI=<txnorm> -DCASES=<file> -P run_cli_cases.cmake
+# Runs "txnorm itn --lang LANG" on every case of CASES (one per line: the
+# spoken sentence, a tab, the written sentence; blank lines and lines starting
+# with # are skipped) and fails listing every sentence whose output differs.
+#   cmake -DCLI=<txnorm> -DLANG=<code> -DCASES=<file> -P RunCliCases.cmake
+if(NOT LANG)
+  message(FATAL_ERROR "LANG is required")
+endif()
 file(STRINGS "${CASES}" lines ENCODING UTF-8)
 set(failures "")
 set(count 0)
@@ -16,7 +19,7 @@ foreach(line IN LISTS lines)
   string(SUBSTRING "${line}" 0 ${tab} spoken)
   math(EXPR from "${tab} + 1")
   string(SUBSTRING "${line}" ${from} -1 expected)
-  execute_process(COMMAND "${CLI}" itn --lang en "${spoken}"
+  execute_process(COMMAND "${CLI}" itn --lang ${LANG} "${spoken}"
                   OUTPUT_VARIABLE out RESULT_VARIABLE status)
   string(REGEX REPLACE "\n$" "" out "${out}")
   if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
@@ -28,5 +31,5 @@ if(count EQUAL 0)
   message(FATAL_ERROR "no cases in ${CASES}")
 endif()
 if(failures)
-  message(FATAL_ERROR "txnorm itn --lang en:${failures}")
+  message(FATAL_ERROR "txnorm itn --lang ${LANG}:${failures}")
 endif()
