@@ -1,5 +1,5 @@
-// The German taggers that turn spans away on a cheap screen against the same
-// taggers without it: over every word run of the command-line sentences and
+// The German taggers and the number parser that turn spans away on a cheap
+// screen against the same code without it: over every word run of the command-line sentences and
 // over word soups rich in month, currency and abbreviation words (glued,
 // upper-case and oddly spaced forms included), both must answer alike.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textnorm/src/itn/de/Cardinal.h"
 #include "textnorm/src/itn/de/Date.h"
 #include "textnorm/src/itn/de/DeText.h"
 #include "textnorm/src/itn/de/Money.h"
@@ -79,6 +80,18 @@ void expect_same_answers(const std::vector<std::string>& spans, std::vector<std:
       answered[p] += reference.has_value();
     }
   }
+  // The number parser every tagger reads with, on the span and on each of its
+  // ends that the taggers cut off.
+  for (const std::string& span : spans) {
+    const std::string lower = std::string(de::LoweredSpan(span).text());
+    for (std::string_view text : {std::string_view(lower), std::string_view(lower).substr(lower.find(' ') + 1),
+                                  std::string_view(lower).substr(0, lower.rfind(' '))}) {
+      SCOPED_TRACE("number parser on \"" + std::string(text) + "\"");
+      auto reference = itn_de_cardinal_parse_reference(text);
+      EXPECT_EQ(itn_de_cardinal_parse(text), reference);
+      answered.back() += reference.has_value();
+    }
+  }
 }
 
 TEST(FastScreen, MatchesTheReferenceOnTheSentenceSpans) {
@@ -86,11 +99,12 @@ TEST(FastScreen, MatchesTheReferenceOnTheSentenceSpans) {
   ASSERT_FALSE(sentences.empty());
   std::vector<std::string> spans;
   for (const std::string& sentence : sentences) add_word_runs(sentence, spans);
-  std::vector<std::size_t> answered(std::size(kPairs));
+  std::vector<std::size_t> answered(std::size(kPairs) + 1);  // the last: the number parser
   expect_same_answers(spans, answered);
-  // The sentences hold dates and amounts: the comparison must have seen answers.
+  // The sentences hold dates, amounts and numbers: the comparison must have seen answers.
   EXPECT_GT(answered[1], 0u);
   EXPECT_GT(answered[2], 0u);
+  EXPECT_GT(answered[3], 0u);
 }
 
 TEST(FastScreen, MatchesTheReferenceOnWordSoups) {
@@ -132,9 +146,10 @@ TEST(FastScreen, MatchesTheReferenceOnWordSoups) {
       spans.push_back(number + " " + word + " und " + number + " cent");
     }
   }
-  std::vector<std::size_t> answered(std::size(kPairs));
+  std::vector<std::size_t> answered(std::size(kPairs) + 1);  // the last: the number parser
   expect_same_answers(spans, answered);
   for (std::size_t p = 0; p < std::size(kPairs); ++p) EXPECT_GT(answered[p], 0u) << kPairs[p].name;
+  EXPECT_GT(answered.back(), 0u);
 }
 
 // The lower-cased text of a span stays the same while the object lives, however

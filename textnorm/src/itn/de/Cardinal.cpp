@@ -201,7 +201,25 @@ std::string itn_de_split_compounds(std::string_view text) {
   return out;
 }
 
-std::optional<__int128> itn_de_cardinal_parse(std::string_view text) {
+namespace {
+
+// Whether a word of two bytes or more may be read as a number at all: its
+// first two bytes begin a word of the index or a morpheme. Words that fail
+// here would fail both the lookup and the cut.
+bool may_start_number(std::string_view word) {
+  static const std::vector<bool> heads = [] {
+    std::vector<bool> h(1 << 16);
+    auto add = [&](std::string_view w) {
+      if (w.size() >= 2) h[static_cast<unsigned char>(w[0]) << 8 | static_cast<unsigned char>(w[1])] = true;
+    };
+    for (const auto& entry : whole_word_index()) add(entry.first);
+    for (const Morpheme& m : kMorphemes) add(m.text);
+    return h;
+  }();
+  return word.size() < 2 || heads[static_cast<unsigned char>(word[0]) << 8 | static_cast<unsigned char>(word[1])];
+}
+
+std::optional<__int128> parse(std::string_view text, bool screen_fast) {
   // Streams the pieces of the split text. " und " between two pieces is
   // dropped; an "und" at either end or next to another "und" is kept by that
   // rule and, being no number word, fails the phrase.
@@ -224,6 +242,7 @@ std::optional<__int128> itn_de_cardinal_parse(std::string_view text) {
   de::WordCursor words(text, true);
   std::string_view word;
   while (words.next(word)) {
+    if (screen_fast && !may_start_number(word)) return std::nullopt;
     Piece piece;
     switch (whole_word(word, piece)) {
       case WholeWord::piece:
@@ -247,6 +266,12 @@ std::optional<__int128> itn_de_cardinal_parse(std::string_view text) {
   if (!value || *value == 0) return std::nullopt;
   return value;
 }
+
+}  // namespace
+
+std::optional<__int128> itn_de_cardinal_parse(std::string_view text) { return parse(text, true); }
+
+std::optional<__int128> itn_de_cardinal_parse_reference(std::string_view text) { return parse(text, false); }
 
 std::optional<std::string> itn_de_cardinal_tag(std::string_view span) {
   de::LoweredSpan lowered(span);

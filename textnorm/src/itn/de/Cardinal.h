@@ -33,6 +33,10 @@ std::string itn_de_split_compounds(std::string_view text);
 // leaves the signed 128-bit range.
 std::optional<__int128> itn_de_cardinal_parse(std::string_view text);
 
+// The same values reached without the fast screening of each word's first two
+// bytes; kept to check the parser against.
+std::optional<__int128> itn_de_cardinal_parse_reference(std::string_view text);
+
 // A span of German number words as digits ("minus fünf" -> "-5"); single
 // numbers from null to neun come back as the lower-cased word.
 std::optional<std::string> itn_de_cardinal_tag(std::string_view span);

@@ -139,8 +139,15 @@ LoweredSpan::LoweredSpan(std::string_view span) {
   // span with another tagger (a measure's number) must not push the span the
   // rest of the cascade still reads out of the cache.
   constexpr std::size_t kKept = 4;
-  thread_local std::shared_ptr<Entry> recent[kKept];
-  thread_local std::size_t next_slot = 0;
+  // One thread-local object, so the library's dynamic TLS is looked up once
+  // per span rather than once per field.
+  struct Cache {
+    std::shared_ptr<Entry> recent[kKept];
+    std::size_t next_slot = 0;
+  };
+  thread_local Cache cache;
+  auto& recent = cache.recent;
+  std::size_t& next_slot = cache.next_slot;
   // Spans of the span search never have white space at their ends: test the
   // two end bytes before the full trim.
   auto plain_end = [](unsigned char c) { return c > 0x20 && c < 0x7F; };
@@ -148,7 +155,9 @@ LoweredSpan::LoweredSpan(std::string_view span) {
                                     plain_end(static_cast<unsigned char>(span.back()))
                                 ? span
                                 : trim(span);
-  for (const auto& entry : recent) {
+  // Newest first: the span the cascade is on was most often lowered last.
+  for (std::size_t i = 1; i <= kKept; ++i) {
+    const auto& entry = recent[(next_slot + kKept - i) % kKept];
     if (entry && entry->spoken == spoken) {
       entry_ = entry;
       return;

@@ -214,18 +214,21 @@ std::optional<std::string> itn_de_money_cents(std::string_view text) { return ce
 
 namespace {
 
-// Every form needs the text to end with a currency or subunit word, or (an
-// amount with the currency word between its parts) a currency word with a
-// blank on each side.
-bool may_hold_currency(std::string_view t) {
+// Every form but one needs the text to end with a currency or subunit word.
+bool ends_with_money_word(std::string_view t) {
   static constexpr std::string_view kEndWords[] = {"dollar", "dollars", "euro", "euros", "pfund",
                                                    "cent",   "cents",   "pence", "penny"};
-  static constexpr std::string_view kInnerWords[] = {"dollar", "dollars", "euro", "euros", "pfund"};
   for (std::string_view word : kEndWords) {
     if (t.ends_with(word)) return true;
   }
-  // Words between blanks, split at U+0020 only, as the searches for
-  // " euro " and the like see them.
+  return false;
+}
+
+// The other (an amount with the currency word between its parts) needs a
+// currency word with a blank on each side. Words between blanks, split at
+// U+0020 only, as the searches for " euro " and the like see them.
+bool has_inner_currency_word(std::string_view t) {
+  static constexpr std::string_view kInnerWords[] = {"dollar", "dollars", "euro", "euros", "pfund"};
   std::size_t blank = t.find(' ');
   while (blank != std::string_view::npos) {
     std::size_t next = t.find(' ', blank + 1);
@@ -243,7 +246,9 @@ std::optional<std::string> tag(std::string_view span, bool screen_fast) {
   LoweredSpan lowered(span);
   std::string_view t = lowered.text();
   if (!de::contains(t, " ")) return std::nullopt;
-  if (screen_fast && !may_hold_currency(t)) return std::nullopt;
+  if (screen_fast && !ends_with_money_word(t)) {
+    return has_inner_currency_word(t) ? currency_between(t) : std::nullopt;
+  }
   if (auto money = scale_before_currency(t, lowered)) return money;
   if (auto money = decimal_comma(t)) return money;
   if (auto money = with_subunits(t, lowered)) return money;

@@ -1,7 +1,9 @@
 #include "textnorm/src/itn/de/Whitelist.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "textnorm/src/itn/de/DeText.h"
@@ -64,40 +66,66 @@ bool has_key_start_reference(std::string_view text) {
   return false;
 }
 
-// The same pass with the first words filed by byte length: most words of a
-// span have a length no first word has and cost one table read.
-bool has_key_start(std::string_view text) {
+// The same pass with the first words filed by byte length, answering which
+// keys may match: bit k stands for the k-th key of the list and is set when
+// the key's first word is a word of the text. Most words of a span have a
+// length no first word has and cost one table read.
+std::uint64_t keys_with_start(std::string_view text) {
   constexpr std::size_t kLengths = 32;
-  static const auto by_length = [] {
-    std::array<std::vector<std::string_view>, kLengths> table;
-    for (std::string_view first : key_first_words()) {
-      // A first word too long for the table would make every span pass the
-      // reference loop below; none of the list is.
-      if (first.size() < kLengths) table[first.size()].push_back(first);
+  struct First {
+    std::string_view word;
+    std::uint64_t keys;  // the keys that begin with this word
+  };
+  struct Table {
+    std::array<std::vector<First>, kLengths> by_length;
+    bool fits = true;  // false: more than 64 keys or a first word too long to file
+  };
+  static const Table table = [] {
+    Table t;
+    const auto firsts = key_first_words();
+    for (std::size_t k = 0; k < firsts.size(); ++k) {
+      if (k >= 64 || firsts[k].size() >= kLengths) {
+        t.fits = false;
+        continue;
+      }
+      auto& bucket = t.by_length[firsts[k].size()];
+      auto same = std::find_if(bucket.begin(), bucket.end(), [&](const First& f) { return f.word == firsts[k]; });
+      if (same == bucket.end()) same = bucket.insert(bucket.end(), First{firsts[k], 0});
+      same->keys |= std::uint64_t{1} << k;
     }
-    return table;
+    return t;
   }();
+  if (!table.fits) return has_key_start_reference(text) ? ~std::uint64_t{0} : 0;
+  std::uint64_t keys = 0;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = start;
     while (end < text.size() && text[end] != ' ') ++end;
     std::size_t size = end - start;
     if (size < kLengths) {
-      for (std::string_view first : by_length[size]) {
-        if ((size == 0 || text[start] == first[0]) && text.compare(start, size, first) == 0) return true;
+      for (const First& first : table.by_length[size]) {
+        if ((size == 0 || text[start] == first.word[0]) && text.compare(start, size, first.word) == 0) {
+          keys |= first.keys;
+        }
       }
     }
     start = end + 1;
   }
-  return false;
+  return keys;
 }
 
 std::optional<std::string> tag(std::string_view span, bool screen_fast) {
   const std::string_view spoken = trim(span);
   const de::LoweredSpan lowered(span);
   const std::string_view l = lowered.text();
-  if (!(screen_fast ? has_key_start(l) : has_key_start_reference(l))) return std::nullopt;
+  // Every key not in the mask is sure to be passed over below.
+  const std::uint64_t candidates = screen_fast ? keys_with_start(l) : has_key_start_reference(l) ? ~std::uint64_t{0} : 0;
+  if (candidates == 0) return std::nullopt;
+  std::size_t k = 0;
   for (const auto& [key, value] : ITN_DE_WHITELIST()) {
+    const bool candidate = k >= 64 || (candidates >> k & 1);
+    ++k;
+    if (!candidate) continue;
     // Every test below needs the key somewhere in the text.
     std::size_t first = l.find(key);
     if (first == std::string_view::npos) continue;
