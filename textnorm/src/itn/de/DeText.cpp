@@ -94,7 +94,16 @@ bool WordCursor::next(std::string_view& word) {
   std::size_t start = std::string_view::npos;
   while (pos_ < text_.size()) {
     std::size_t at = pos_;
-    bool cut = is_cut(pos_);
+    // ASCII bytes, nearly all of a span, are tested here rather than through
+    // is_cut; the rest go the full way.
+    unsigned char c = static_cast<unsigned char>(text_[pos_]);
+    bool cut;
+    if (c < 0x80) {
+      ++pos_;
+      cut = c == ' ' || (c >= 0x09 && c <= 0x0D) || (hyphens_ && c == '-');
+    } else {
+      cut = is_cut(pos_);
+    }
     if (cut && start != std::string_view::npos) {
       word = text_.substr(start, at - start);
       return true;
