@@ -33,6 +33,7 @@ const Pair kPairs[] = {
     {"whitelist", &itn_de_whitelist_tag, &itn_de_whitelist_tag_reference},
     {"date", &itn_de_date_tag, &itn_de_date_tag_reference},
     {"money", &itn_de_money_tag, &itn_de_money_tag_reference},
+    {"cardinal", &itn_de_cardinal_tag, &itn_de_cardinal_tag_reference},
 };
 
 std::vector<std::string> split_blanks(const std::string& text) {
@@ -105,6 +106,7 @@ TEST(FastScreen, MatchesTheReferenceOnTheSentenceSpans) {
   EXPECT_GT(answered[1], 0u);
   EXPECT_GT(answered[2], 0u);
   EXPECT_GT(answered[3], 0u);
+  EXPECT_GT(answered[4], 0u);
 }
 
 TEST(FastScreen, MatchesTheReferenceOnWordSoups) {

@@ -273,12 +273,20 @@ std::optional<__int128> itn_de_cardinal_parse(std::string_view text) { return pa
 
 std::optional<__int128> itn_de_cardinal_parse_reference(std::string_view text) { return parse(text, false); }
 
-std::optional<std::string> itn_de_cardinal_tag(std::string_view span) {
+namespace {
+
+std::optional<std::string> cardinal_tag(std::string_view span, bool screen_fast) {
   de::LoweredSpan lowered(span);
   std::string_view t = lowered.text();
   if (t.empty()) return std::nullopt;
   for (const std::string& kept : ITN_DE_KEPT_DIGIT_WORDS()) {
     if (t == kept) return std::string(t);
+  }
+  // The parser below reads every word of the text but a leading "minus", which
+  // passes this screen: a first word no number word begins like fails it.
+  if (screen_fast) {
+    std::string_view first;
+    if (de::WordCursor(t, true).next(first) && !may_start_number(first)) return std::nullopt;
   }
   if (de::contains(t, " ")) {
     static constexpr std::string_view kMarkerWords[] = {
@@ -303,10 +311,16 @@ std::optional<std::string> itn_de_cardinal_tag(std::string_view span) {
     negative = true;
     t.remove_prefix(6);
   }
-  auto value = itn_de_cardinal_parse(t);
+  auto value = screen_fast ? itn_de_cardinal_parse(t) : itn_de_cardinal_parse_reference(t);
   if (!value) return std::nullopt;
   return de::to_decimal(negative ? -*value : *value);
 }
+
+}  // namespace
+
+std::optional<std::string> itn_de_cardinal_tag(std::string_view span) { return cardinal_tag(span, true); }
+
+std::optional<std::string> itn_de_cardinal_tag_reference(std::string_view span) { return cardinal_tag(span, false); }
 
 namespace de {
 

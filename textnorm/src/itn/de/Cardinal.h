@@ -41,6 +41,10 @@ std::optional<__int128> itn_de_cardinal_parse_reference(std::string_view text);
 // numbers from null to neun come back as the lower-cased word.
 std::optional<std::string> itn_de_cardinal_tag(std::string_view span);
 
+// The same answers reached without the fast screening (of the first word and,
+// in the parser, of every word); kept to check the tagger against.
+std::optional<std::string> itn_de_cardinal_tag_reference(std::string_view span);
+
 namespace de {
 
 // True when a word of the text, after compound splitting, is a scale word of a
