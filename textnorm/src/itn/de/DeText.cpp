@@ -22,8 +22,14 @@ bool is_ascii(std::string_view text) {
 // texts without those two letters are mapped character by character, which
 // saves the whole-text conversion.
 void lower_span_into(std::string& out, std::string_view text) {
-  out.clear();
+  // ASCII in place over a copy, as far as the first other byte.
+  out.assign(text);
   std::size_t pos = 0;
+  for (; pos < out.size() && static_cast<unsigned char>(out[pos]) < 0x80; ++pos) {
+    if (out[pos] >= 'A' && out[pos] <= 'Z') out[pos] = static_cast<char>(out[pos] - 'A' + 'a');
+  }
+  if (pos == out.size()) return;
+  out.resize(pos);
   while (pos < text.size()) {
     char b = text[pos];
     if (static_cast<unsigned char>(b) < 0x80) {
@@ -154,9 +160,15 @@ LoweredSpan::LoweredSpan(std::string_view span) {
     std::shared_ptr<Entry> recent[kKept];
     std::size_t next_slot = 0;
   };
-  thread_local Cache cache;
-  auto& recent = cache.recent;
-  std::size_t& next_slot = cache.next_slot;
+  // A plain pointer needs no initialisation guard, so each span costs one
+  // thread-local lookup; the owner is reached only on a thread's first span.
+  thread_local Cache* cache = nullptr;
+  if (cache == nullptr) {
+    thread_local std::unique_ptr<Cache> owner = std::make_unique<Cache>();
+    cache = owner.get();
+  }
+  auto& recent = cache->recent;
+  std::size_t& next_slot = cache->next_slot;
   // Spans of the span search never have white space at their ends: test the
   // two end bytes before the full trim.
   auto plain_end = [](unsigned char c) { return c > 0x20 && c < 0x7F; };
