@@ -1,5 +1,6 @@
 #include "textnorm/src/itn/de/Money.h"
 
+#include <iterator>
 #include <utility>
 
 #include "textnorm/src/itn/de/Cardinal.h"
@@ -147,10 +148,14 @@ std::optional<std::string> with_subunits(std::string_view t, const LoweredSpan& 
 }
 
 // Form 4: "fünf euro fünfzig" -> "€5,50"; cents of 100 or more give nothing.
-std::optional<std::string> currency_between(std::string_view t) {
+// `present`: bit i clear when the i-th word of the list is sure not to occur,
+// which spares its search.
+std::optional<std::string> currency_between(std::string_view t, unsigned present = ~0u) {
   static constexpr std::pair<std::string_view, std::string_view> kBetween[] = {
       {" dollar ", "$"}, {" dollars ", "$"}, {" euro ", "€"}, {" euros ", "€"}, {" pfund ", "£"}};
+  unsigned i = 0;
   for (const auto& [word, symbol] : kBetween) {
+    if (!(present >> i++ & 1u)) continue;
     std::size_t at = t.find(word);
     if (at == std::string_view::npos) continue;
     auto main = de::amount_value(t.substr(0, at));
@@ -226,20 +231,22 @@ bool ends_with_money_word(std::string_view t) {
 
 // The other (an amount with the currency word between its parts) needs a
 // currency word with a blank on each side. Words between blanks, split at
-// U+0020 only, as the searches for " euro " and the like see them.
-bool has_inner_currency_word(std::string_view t) {
+// U+0020 only, as the searches for " euro " and the like see them; bit i set
+// when the i-th word of currency_between's list is among them.
+unsigned inner_currency_words(std::string_view t) {
   static constexpr std::string_view kInnerWords[] = {"dollar", "dollars", "euro", "euros", "pfund"};
+  unsigned present = 0;
   std::size_t blank = t.find(' ');
   while (blank != std::string_view::npos) {
     std::size_t next = t.find(' ', blank + 1);
     if (next == std::string_view::npos) break;
     std::string_view word = t.substr(blank + 1, next - blank - 1);
-    for (std::string_view inner : kInnerWords) {
-      if (word == inner) return true;
+    for (unsigned i = 0; i < std::size(kInnerWords); ++i) {
+      if (word == kInnerWords[i]) present |= 1u << i;
     }
     blank = next;
   }
-  return false;
+  return present;
 }
 
 std::optional<std::string> tag(std::string_view span, bool screen_fast) {
@@ -247,7 +254,8 @@ std::optional<std::string> tag(std::string_view span, bool screen_fast) {
   std::string_view t = lowered.text();
   if (!de::contains(t, " ")) return std::nullopt;
   if (screen_fast && !ends_with_money_word(t)) {
-    return has_inner_currency_word(t) ? currency_between(t) : std::nullopt;
+    unsigned present = inner_currency_words(t);
+    return present != 0 ? currency_between(t, present) : std::nullopt;
   }
   if (auto money = scale_before_currency(t, lowered)) return money;
   if (auto money = decimal_comma(t)) return money;
