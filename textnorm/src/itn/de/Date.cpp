@@ -1,6 +1,8 @@
 #include "textnorm/src/itn/de/Date.h"
 
 #include <array>
+#include <bitset>
+#include <memory>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -145,18 +147,17 @@ bool may_hold_month(std::string_view t) {
     }
     return h;
   }();
-  // True at byte b when some head begins with it: most bytes end the test there.
-  static const auto first_bytes = [] {
-    std::array<bool, 256> f{};
-    for (std::uint32_t head : heads) f[head >> 16] = true;
+  // Set at the first two bytes of every head: most byte pairs end the test there.
+  static const auto first_pairs = [] {
+    auto f = std::make_unique<std::bitset<1 << 16>>();
+    for (std::uint32_t head : heads) f->set(head >> 8);
     return f;
   }();
   for (std::size_t i = 0; i + 3 <= t.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(t[i]);
-    if (!first_bytes[b]) continue;
-    std::uint32_t head = static_cast<std::uint32_t>(b) << 16 |
-                         static_cast<std::uint32_t>(static_cast<unsigned char>(t[i + 1])) << 8 |
-                         static_cast<unsigned char>(t[i + 2]);
+    std::uint32_t pair = static_cast<std::uint32_t>(static_cast<unsigned char>(t[i])) << 8 |
+                         static_cast<unsigned char>(t[i + 1]);
+    if (!first_pairs->test(pair)) continue;
+    std::uint32_t head = pair << 8 | static_cast<unsigned char>(t[i + 2]);
     for (std::uint32_t h : heads) {
       if (h == head) return true;
     }
