@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "textnorm/src/itn/de/DeText.h"
-#include "textnorm/tests/itn_de/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "textnorm/tests/itn_de/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "textnorm/tests/itn_de/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "textnorm/src/itn/de/Telephone.h"
 #include "textnorm/src/itn/de/Whitelist.h"
-#include "textnorm/tests/itn_de/Cases.h"
+#include "textnorm/tests/support/TaggerCases.h"
 
 namespace txnorm {
 namespace {
