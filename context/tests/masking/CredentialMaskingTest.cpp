@@ -63,6 +63,7 @@ TEST(CredentialMasking, LooksLikeSecretToken) {
         {"AKIAIOSFODNN7EXAMPL", false, "19 characters"},
         {"AKIAIOSFODNN7EXAMPLE1", false, "21 characters"},
         {"ABIAIOSFODNN7EXAMPLE", false, "no access-key prefix"},
+        {"AKIA\u00C9OSFODNN7EXAMPLE", true, "a non-ASCII capital is an upper-case letter"},
         // Quotes, brackets and trailing punctuation are not part of the judgement.
         {"\"ghp_abcdefghijklmnop\",", true, "quoted, comma after"},
         {"(AKIAIOSFODNN7EXAMPLE)", true, "in parentheses"},
@@ -99,6 +100,8 @@ TEST(CredentialMasking, LooksRandomWord) {
         {"aB3dE5g", false, "7 characters"},
         {"aB3dE5gH", true, "8 characters, every neighbour differs"},
         {"12345678", false, "all digits"},
+        {"\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668", false, "Arabic-Indic digits only"},
+        {"a\u04113d\u04155g\u041D", true, "Cyrillic capitals alternate with digits"},
         {"abcdefgh", false, "one class"},
         {"deadbeef1234567", false, "15 hexadecimal digits, few class changes"},
         {"deadbeef12345678", true, "16 hexadecimal digits"},
