@@ -165,6 +165,7 @@ const KernelTable& kernelTable() {
         registerLinalgKernels(t);
         registerConstexprKernels(t);
         registerSpatialKernels(t);
+        registerIndexingKernels(t);
         return t;
     }();
     return table;

@@ -89,6 +89,7 @@ void registerShapeKernels(KernelTable& table);
 void registerLinalgKernels(KernelTable& table);
 void registerConstexprKernels(KernelTable& table);
 void registerSpatialKernels(KernelTable& table);
+void registerIndexingKernels(KernelTable& table);
 
 // Normalises a possibly negative axis against `rank`; fails when out of range.
 int64_t normAxis(const Exec& e, int64_t axis, int64_t rank);

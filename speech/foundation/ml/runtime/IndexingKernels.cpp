@@ -1,0 +1,163 @@
+// Flipping, sliding windows and the n-d scatter. Every index taken from a
+// tensor is bounds-checked: a damaged program gets an error, never a stray
+// read or write.
+#include "speech/foundation/ml/runtime/internal/Kernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace brannowick::ml::runtime {
+
+namespace {
+
+DType computeType(const Tensor& t) { return t.storage() == Storage::real ? DType::fp32 : t.dtype; }
+
+std::vector<int64_t> stridesFor(std::span<const int64_t> shape) {
+    std::vector<int64_t> s(shape.size(), 1);
+    for (std::size_t k = shape.size(); k-- > 1;) s[k - 1] = s[k] * shape[k];
+    return s;
+}
+
+void copyOne(const Tensor& src, int64_t from, Tensor& dst, int64_t to) {
+    const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
+    switch (src.storage()) {
+    case Storage::real: dst.f[t] = src.f[f]; break;
+    case Storage::integer: dst.i[t] = src.i[f]; break;
+    case Storage::text: dst.s[t] = src.s[f]; break;
+    }
+}
+
+void copyRun(const Tensor& src, int64_t from, Tensor& dst, int64_t to, int64_t n) {
+    if (n <= 0) return;
+    switch (src.storage()) {
+    case Storage::real: std::memcpy(dst.f.data() + to, src.f.data() + from, static_cast<std::size_t>(n) * sizeof(float)); break;
+    case Storage::integer: std::memcpy(dst.i.data() + to, src.i.data() + from, static_cast<std::size_t>(n) * sizeof(int32_t)); break;
+    case Storage::text:
+        for (int64_t k = 0; k < n; ++k) dst.s[static_cast<std::size_t>(to + k)] = src.s[static_cast<std::size_t>(from + k)];
+        break;
+    }
+}
+
+void reverse(Exec& e) {
+    const Tensor& x = e.in("x");
+    const auto r = static_cast<std::size_t>(x.rank());
+    std::vector<bool> flip(r, !e.has("axes"));
+    if (e.has("axes"))
+        for (int64_t a : e.ints("axes")) flip[static_cast<std::size_t>(normAxis(e, a, x.rank()))] = true;
+    Tensor& y = e.out(0);
+    y.reset(computeType(x), x.shape);
+    if (x.count() == 0) return;
+    if (r == 0) {
+        copyOne(x, 0, y, 0);
+        return;
+    }
+    const auto strides = stridesFor(x.shape);
+    std::vector<int64_t> idx(r, 0);
+    const int64_t n = x.count();
+    for (int64_t o = 0; o < n; ++o) {
+        int64_t from = 0;
+        for (std::size_t d = 0; d < r; ++d) from += (flip[d] ? x.shape[d] - 1 - idx[d] : idx[d]) * strides[d];
+        copyOne(x, from, y, o);
+        for (std::size_t d = r; d-- > 0;) {
+            if (++idx[d] < x.shape[d]) break;
+            idx[d] = 0;
+        }
+    }
+}
+
+// Windows of `size` elements every `stride` along `axis`; the window axis
+// follows the (shortened) axis.
+void slidingWindows(Exec& e) {
+    const Tensor& x = e.in("x");
+    if (x.rank() < 1) e.fail("x needs rank 1 or more");
+    const int64_t axis = normAxis(e, e.integer("axis"), x.rank());
+    const int64_t size = e.integer("size");
+    const int64_t stride = e.integer("stride", 1);
+    const int64_t dim = x.shape[static_cast<std::size_t>(axis)];
+    if (size < 1 || size > dim) e.fail("window size " + std::to_string(size) + " does not fit a dimension of " + std::to_string(dim));
+    if (stride < 1) e.fail("stride must be positive");
+    const int64_t windows = (dim - size) / stride + 1;
+    std::vector<int64_t> shape(x.shape.begin(), x.shape.begin() + axis);
+    shape.push_back(windows);
+    shape.push_back(size);
+    shape.insert(shape.end(), x.shape.begin() + axis + 1, x.shape.end());
+    Tensor& y = e.out(0);
+    y.reset(computeType(x), shape);
+    int64_t outer = 1, inner = 1;
+    for (int64_t k = 0; k < axis; ++k) outer *= x.shape[static_cast<std::size_t>(k)];
+    for (std::size_t k = static_cast<std::size_t>(axis) + 1; k < x.shape.size(); ++k) inner *= x.shape[k];
+    int64_t o = 0;
+    for (int64_t p = 0; p < outer; ++p)
+        for (int64_t w = 0; w < windows; ++w) {
+            // A window is `size` consecutive rows of `inner` elements.
+            copyRun(x, (p * dim + w * stride) * inner, y, o, size * inner);
+            o += size * inner;
+        }
+}
+
+double combine(Exec& e, const std::string& mode, double a, double b, bool integral) {
+    if (mode == "update") return b;
+    if (mode == "add") return a + b;
+    if (mode == "sub") return a - b;
+    if (mode == "mul") return a * b;
+    if (mode == "div") {
+        if (integral && b == 0) e.fail("integer division by zero");
+        return integral ? std::trunc(a / b) : a / b;
+    }
+    if (mode == "max") return std::max(a, b);
+    if (mode == "min") return std::min(a, b);
+    e.fail("unknown scatter mode \"" + mode + "\"");
+}
+
+// Copy of `data` where each last-axis vector of `indices` addresses a slice of
+// the first M dimensions, combined with the matching slice of `updates`.
+void scatterNd(Exec& e) {
+    const Tensor& data = e.in("data");
+    const Tensor& ind = e.in("indices");
+    const Tensor& upd = e.in("updates");
+    if (ind.storage() != Storage::integer) e.fail("indices must be integers");
+    if (data.storage() == Storage::text || upd.storage() != data.storage()) e.fail("data and updates must be numbers of one kind");
+    if (ind.rank() < 1) e.fail("indices need rank 1 or more");
+    const int64_t M = ind.shape.back();
+    if (M < 1 || M > data.rank()) e.fail("indices address " + std::to_string(M) + " dimensions of a rank " + std::to_string(data.rank()) + " tensor");
+    std::vector<int64_t> want(ind.shape.begin(), ind.shape.end() - 1);
+    want.insert(want.end(), data.shape.begin() + M, data.shape.end());
+    if (upd.shape != want) e.fail("updates have shape " + shapeText(upd.shape) + ", expected " + shapeText(want));
+    const std::string mode = e.text("mode", "add");
+    const bool negativeAllowed = e.opsetNumber() < 17;
+    Tensor& y = e.out(0);
+    y.reset(computeType(data), data.shape);
+    copyRun(data, 0, y, 0, data.count());
+    const auto strides = stridesFor(data.shape);
+    int64_t slice = 1;
+    for (std::size_t k = static_cast<std::size_t>(M); k < data.shape.size(); ++k) slice *= data.shape[k];
+    const int64_t vectors = M == 0 ? 0 : ind.count() / M;
+    const bool integral = y.storage() == Storage::integer;
+    for (int64_t t = 0; t < vectors; ++t) {
+        int64_t off = 0;
+        for (int64_t m = 0; m < M; ++m) {
+            const int64_t n = data.shape[static_cast<std::size_t>(m)];
+            int64_t v = ind.i[static_cast<std::size_t>(t * M + m)];
+            if (v < 0 && negativeAllowed) v += n;
+            if (v < 0 || v >= n) e.fail("index " + std::to_string(ind.i[static_cast<std::size_t>(t * M + m)]) + " outside a dimension of " + std::to_string(n));
+            off += v * strides[static_cast<std::size_t>(m)];
+        }
+        for (int64_t s = 0; s < slice; ++s) {
+            const auto dst = static_cast<std::size_t>(off + s);
+            const double r = combine(e, mode, y.at(off + s), upd.at(t * slice + s), integral);
+            if (integral) y.i[dst] = static_cast<int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
+            else y.f[dst] = static_cast<float>(r);
+        }
+    }
+}
+
+} // namespace
+
+void registerIndexingKernels(KernelTable& t) {
+    t["reverse"] = reverse;
+    t["sliding_windows"] = slidingWindows;
+    t["scatter_nd"] = scatterNd;
+}
+
+} // namespace brannowick::ml::runtime
