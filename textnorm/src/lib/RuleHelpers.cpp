@@ -25,7 +25,59 @@ constexpr std::string_view kSpanishDigits[10] = {"cero", "uno",  "dos",   "tres"
 std::string en_digits_spoken(std::string_view text) { return digits_spoken(text, kEnglishDigits); }
 std::string es_digits_spoken(std::string_view text) { return digits_spoken(text, kSpanishDigits); }
 
+namespace {
+
+// Up to `N` white-space-separated words of the text into `words`; the number
+// found, counting no further than N.
+template <std::size_t N>
+std::size_t leading_words(std::string_view text, std::string_view (&words)[N]) {
+  std::size_t n = 0;
+  std::size_t pos = 0;
+  std::size_t word_start = std::string_view::npos;
+  while (pos < text.size() && n < N) {
+    std::size_t next = pos;
+    char32_t c = next_code_point(text, next);
+    if (is_white_space(c)) {
+      if (word_start != std::string_view::npos) {
+        words[n++] = text.substr(word_start, pos - word_start);
+        word_start = std::string_view::npos;
+      }
+    } else if (word_start == std::string_view::npos) {
+      word_start = pos;
+    }
+    pos = next;
+  }
+  if (n < N && word_start != std::string_view::npos) words[n++] = text.substr(word_start);
+  return n;
+}
+
+std::optional<int> year_of_parts(NumberParser parse, std::string_view first, std::string_view second) {
+  auto century = parse(first);
+  if (!century || *century < 10 || *century > 99) return std::nullopt;
+  auto rest = parse(second);
+  if (!rest || *rest < 0 || *rest >= 100) return std::nullopt;
+  return static_cast<int>(*century * 100 + *rest);
+}
+
+}  // namespace
+
+// Reads the words in place: a third word ends the reading, and only a lone
+// word is split, into a string of its own.
 std::optional<int> itn_de_year_value(std::string_view text, const RuleSet& rules) {
+  const NumberParser parse = rules.itn_de.cardinal_parse;
+  if (!parse) return std::nullopt;
+  if (auto whole = parse(text); whole && *whole >= 1000 && *whole <= 9999) return static_cast<int>(*whole);
+  std::string_view words[3];
+  std::size_t n = leading_words(text, words);
+  if (n == 2) return year_of_parts(parse, words[0], words[1]);
+  if (n != 1 || !rules.itn_de.number_words_split) return std::nullopt;
+  const std::string split = rules.itn_de.number_words_split(words[0]);
+  n = leading_words(split, words);
+  if (n != 2) return std::nullopt;
+  return year_of_parts(parse, words[0], words[1]);
+}
+
+std::optional<int> itn_de_year_value_reference(std::string_view text, const RuleSet& rules) {
   const NumberParser parse = rules.itn_de.cardinal_parse;
   if (!parse) return std::nullopt;
   if (auto whole = parse(text); whole && *whole >= 1000 && *whole <= 9999) return static_cast<int>(*whole);

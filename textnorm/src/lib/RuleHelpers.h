@@ -20,4 +20,7 @@ std::string es_digits_spoken(std::string_view text);
 // cardinal parser and number-word splitter of `rules`; nothing without them.
 std::optional<int> itn_de_year_value(std::string_view text, const RuleSet& rules = installed_rules());
 
+// The same answers through word lists, without the list-free reading.
+std::optional<int> itn_de_year_value_reference(std::string_view text, const RuleSet& rules = installed_rules());
+
 }  // namespace txnorm

@@ -17,6 +17,7 @@
 #include "textnorm/src/itn/de/DeText.h"
 #include "textnorm/src/itn/de/Money.h"
 #include "textnorm/src/itn/de/Whitelist.h"
+#include "textnorm/src/lib/RuleHelpers.h"
 
 namespace txnorm {
 namespace {
@@ -72,7 +73,10 @@ std::vector<std::string> cli_sentences() {
   return sentences;
 }
 
-void expect_same_answers(const std::vector<std::string>& spans, std::vector<std::size_t>& answered) {
+// `answered` counts the spans each pair answered, the number parser last;
+// `years` counts the texts the year reader answered.
+void expect_same_answers(const std::vector<std::string>& spans, std::vector<std::size_t>& answered,
+                         std::size_t& years) {
   for (std::size_t p = 0; p < std::size(kPairs); ++p) {
     for (const std::string& span : spans) {
       SCOPED_TRACE(std::string(kPairs[p].name) + " on \"" + span + "\"");
@@ -91,6 +95,9 @@ void expect_same_answers(const std::vector<std::string>& spans, std::vector<std:
       auto reference = itn_de_cardinal_parse_reference(text);
       EXPECT_EQ(itn_de_cardinal_parse(text), reference);
       answered.back() += reference.has_value();
+      auto year = itn_de_year_value_reference(text);
+      EXPECT_EQ(itn_de_year_value(text), year);
+      years += year.has_value();
     }
   }
 }
@@ -101,7 +108,9 @@ TEST(FastScreen, MatchesTheReferenceOnTheSentenceSpans) {
   std::vector<std::string> spans;
   for (const std::string& sentence : sentences) add_word_runs(sentence, spans);
   std::vector<std::size_t> answered(std::size(kPairs) + 1);  // the last: the number parser
-  expect_same_answers(spans, answered);
+  std::size_t years = 0;
+  expect_same_answers(spans, answered, years);
+  EXPECT_GT(years, 0u);
   // The sentences hold dates, amounts and numbers: the comparison must have seen answers.
   EXPECT_GT(answered[1], 0u);
   EXPECT_GT(answered[2], 0u);
@@ -125,7 +134,9 @@ TEST(FastScreen, MatchesTheReferenceOnWordSoups) {
       "professor", "mister", "miss", "misses", "nummer", "Nummer", "zumal",
       // other words, odd letters and white space
       "ich", "zahle", "uhr", "um", "am", "im", "der", "die", "Häuser", "İstanbul", "ΣΟΦΙΑ", "straße",
-      "a\tb", "x\u00a0y", ",", "-"};
+      "a\tb", "x\u00a0y", ",", "-",
+      // hyphenated, one-letter and non-ASCII first words before a year
+      "neunzehn-achtzig", "-zwanzig", "zwei-", "x", "ü", "äh", "neunzehnhundert", "zwanzighundertzwölf"};
   std::mt19937_64 random(1217);
   std::vector<std::string> spans;
   for (int round = 0; round < 1500; ++round) {
@@ -149,7 +160,9 @@ TEST(FastScreen, MatchesTheReferenceOnWordSoups) {
     }
   }
   std::vector<std::size_t> answered(std::size(kPairs) + 1);  // the last: the number parser
-  expect_same_answers(spans, answered);
+  std::size_t years = 0;
+  expect_same_answers(spans, answered, years);
+  EXPECT_GT(years, 0u);
   for (std::size_t p = 0; p < std::size(kPairs); ++p) EXPECT_GT(answered[p], 0u) << kPairs[p].name;
   EXPECT_GT(answered.back(), 0u);
 }

@@ -347,6 +347,11 @@ bool has_large_scale_group(std::string_view text) {
   return found;
 }
 
+bool first_word_may_start_number(std::string_view text) {
+  std::string_view first;
+  return !de::WordCursor(text, true).next(first) || may_start_number(first);
+}
+
 std::optional<__int128> amount_value(std::string_view text) {
   if (auto value = itn_de_cardinal_parse(text)) return value;
   std::string_view word = trim(text);

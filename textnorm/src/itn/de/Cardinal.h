@@ -52,6 +52,12 @@ namespace de {
 // millionen") is only a multiplier of that word when it holds no such group.
 bool has_large_scale_group(std::string_view text);
 
+// False when the text's first word (cut at white space and hyphens) is two
+// bytes or more and no number word or number part begins with its first two
+// bytes: then the number parser fails on the text, on its first word alone and
+// on the compound split of that word. True when the text has no word.
+bool first_word_may_start_number(std::string_view text);
+
 // The number of an amount or a quantity: the parser's value, and 100 or 1000
 // for a lone "hundert" or "tausend" before a currency or unit ("hundert
 // dollar" is $100), which the parser alone does not read as a number.

@@ -165,6 +165,16 @@ bool may_hold_month(std::string_view t) {
   return false;
 }
 
+// The year reader reads whole texts and their first words (or the compound
+// split of a lone word, whose first part begins like the word) through the
+// installed number parser; when that is this parser, a first word that cannot
+// begin a number word leaves it without a year.
+bool reads_years_with_german_parser() {
+  static const bool german = installed_rules().itn_de.cardinal_parse == &itn_de_cardinal_parse &&
+                             installed_rules().itn_de.number_words_split == &itn_de_split_compounds;
+  return german;
+}
+
 std::optional<std::string> tag(std::string_view span, bool screen_fast) {
   de::LoweredSpan lowered(span);
   std::string_view t = lowered.text();
@@ -175,6 +185,7 @@ std::optional<std::string> tag(std::string_view span, bool screen_fast) {
     if (auto date = month_year(t)) return date;
   }
   if (DecadeResult d = decade(t, lowered); d.matched) return d.text;
+  if (screen_fast && reads_years_with_german_parser() && !de::first_word_may_start_number(t)) return std::nullopt;
   if (auto year = year_of(t)) return std::to_string(*year);
   return std::nullopt;
 }
