@@ -15,6 +15,7 @@
 #include "textnorm/src/itn/de/Cardinal.h"
 #include "textnorm/src/itn/de/Date.h"
 #include "textnorm/src/itn/de/DeText.h"
+#include "textnorm/src/itn/de/Measure.h"
 #include "textnorm/src/itn/de/Money.h"
 #include "textnorm/src/itn/de/Whitelist.h"
 #include "textnorm/src/lib/RuleHelpers.h"
@@ -35,6 +36,7 @@ const Pair kPairs[] = {
     {"date", &itn_de_date_tag, &itn_de_date_tag_reference},
     {"money", &itn_de_money_tag, &itn_de_money_tag_reference},
     {"cardinal", &itn_de_cardinal_tag, &itn_de_cardinal_tag_reference},
+    {"measure", &itn_de_measure_tag, &itn_de_measure_tag_reference},
 };
 
 std::vector<std::string> split_blanks(const std::string& text) {
@@ -115,7 +117,7 @@ TEST(FastScreen, MatchesTheReferenceOnTheSentenceSpans) {
   EXPECT_GT(answered[1], 0u);
   EXPECT_GT(answered[2], 0u);
   EXPECT_GT(answered[3], 0u);
-  EXPECT_GT(answered[4], 0u);
+  EXPECT_GT(answered.back(), 0u);
 }
 
 TEST(FastScreen, MatchesTheReferenceOnWordSoups) {
@@ -135,6 +137,9 @@ TEST(FastScreen, MatchesTheReferenceOnWordSoups) {
       // other words, odd letters and white space
       "ich", "zahle", "uhr", "um", "am", "im", "der", "die", "Häuser", "İstanbul", "ΣΟΦΙΑ", "straße",
       "a\tb", "x\u00a0y", ",", "-",
+      // units, whole and in parts, also glued and cut short
+      "meter", "Kilometer", "pro", "stunde", "sekunde", "quadrat", "kubik", "gramm", "fuß", "volt",
+      "minuten", "kilowattstunden", "zentimetern", "literweise", "s", "e",
       // hyphenated, one-letter and non-ASCII first words before a year
       "neunzehn-achtzig", "-zwanzig", "zwei-", "x", "ü", "äh", "neunzehnhundert", "zwanzighundertzwölf"};
   std::mt19937_64 random(1217);

@@ -1,5 +1,8 @@
 #include "textnorm/src/itn/de/Measure.h"
 
+#include <bitset>
+#include <memory>
+
 #include "textnorm/src/itn/de/Cardinal.h"
 #include "textnorm/src/itn/de/DeText.h"
 #include "textnorm/src/itn/de/Decimal.h"
@@ -65,11 +68,38 @@ std::optional<std::string_view> unit_named(std::string_view text, const GermanUn
   return std::nullopt;
 }
 
-}  // namespace
+// Whether a unit name of the speed, area and volume or plain lists may end
+// the text: every name ends in one of a few byte pairs, so a text ending in
+// another pair ends with none of them.
+bool may_end_with_unit(std::string_view t) {
+  struct Ends {
+    std::bitset<1 << 16> pairs;
+    bool fits = true;  // false: a name shorter than two bytes, which the pairs cannot stand for
+  };
+  static const auto ends = [] {
+    auto e = std::make_unique<Ends>();
+    auto add = [&](const GermanUnit* units, std::size_t count) {
+      for (std::size_t i = 0; i < count; ++i) {
+        std::string_view name = units[i].name;
+        if (name.size() < 2) {
+          e->fits = false;
+          continue;
+        }
+        e->pairs.set(static_cast<unsigned char>(name[name.size() - 2]) << 8 |
+                     static_cast<unsigned char>(name.back()));
+      }
+    };
+    add(kSpeedUnits, std::size(kSpeedUnits));
+    add(ITN_DE_AREA_VOLUME_UNITS, std::size(ITN_DE_AREA_VOLUME_UNITS));
+    add(ITN_DE_MEASURE_UNITS, std::size(ITN_DE_MEASURE_UNITS));
+    return e;
+  }();
+  if (!ends->fits) return true;
+  if (t.size() < 2) return false;
+  return ends->pairs.test(static_cast<unsigned char>(t[t.size() - 2]) << 8 | static_cast<unsigned char>(t.back()));
+}
 
-std::optional<std::string> itn_de_measure_number(std::string_view text) { return measure_number(text, nullptr); }
-
-std::optional<std::string> itn_de_measure_tag(std::string_view span) {
+std::optional<std::string> measure_tag(std::string_view span, bool screen_fast) {
   de::LoweredSpan lowered(span);
   std::string_view t = lowered.text();
 
@@ -82,6 +112,10 @@ std::optional<std::string> itn_de_measure_tag(std::string_view span) {
       if (auto number = measure_number(trim(t.substr(0, at)), &lowered)) return *number + " /" + std::string(*unit);
     }
   }
+
+  // Every form below needs a unit name at the end of the text ("minus" is
+  // taken off the front only).
+  if (screen_fast && !may_end_with_unit(t)) return std::nullopt;
 
   for (const GermanUnit& speed : kSpeedUnits) {
     if (!t.ends_with(speed.name)) continue;
@@ -112,5 +146,13 @@ std::optional<std::string> itn_de_measure_tag(std::string_view span) {
   }
   return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<std::string> itn_de_measure_number(std::string_view text) { return measure_number(text, nullptr); }
+
+std::optional<std::string> itn_de_measure_tag(std::string_view span) { return measure_tag(span, true); }
+
+std::optional<std::string> itn_de_measure_tag_reference(std::string_view span) { return measure_tag(span, false); }
 
 }  // namespace txnorm

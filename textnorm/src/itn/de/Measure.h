@@ -23,6 +23,9 @@ extern const GermanUnit ITN_DE_AREA_VOLUME_UNITS[4];
 
 std::optional<std::string> itn_de_measure_tag(std::string_view span);
 
+// The same answers reached without the screen of the span's last two bytes.
+std::optional<std::string> itn_de_measure_tag_reference(std::string_view span);
+
 // The written number in front of a unit: a fraction, a decimal, a number with
 // a large scale word, or a plain number ("null" included). The text is lower case.
 std::optional<std::string> itn_de_measure_number(std::string_view text);
