@@ -17,6 +17,7 @@
 #include "textnorm/src/itn/de/DeText.h"
 #include "textnorm/src/itn/de/Measure.h"
 #include "textnorm/src/itn/de/Money.h"
+#include "textnorm/src/itn/de/Ordinal.h"
 #include "textnorm/src/itn/de/Whitelist.h"
 #include "textnorm/src/lib/RuleHelpers.h"
 
@@ -37,6 +38,7 @@ const Pair kPairs[] = {
     {"money", &itn_de_money_tag, &itn_de_money_tag_reference},
     {"cardinal", &itn_de_cardinal_tag, &itn_de_cardinal_tag_reference},
     {"measure", &itn_de_measure_tag, &itn_de_measure_tag_reference},
+    {"ordinal", &itn_de_ordinal_tag, &itn_de_ordinal_tag_reference},
 };
 
 std::vector<std::string> split_blanks(const std::string& text) {
@@ -140,6 +142,8 @@ TEST(FastScreen, MatchesTheReferenceOnWordSoups) {
       // units, whole and in parts, also glued and cut short
       "meter", "Kilometer", "pro", "stunde", "sekunde", "quadrat", "kubik", "gramm", "fuß", "volt",
       "minuten", "kilowattstunden", "zentimetern", "literweise", "s", "e",
+      // ordinals after articles, in every ending
+      "zwanzigste", "Hundertstem", "elftes", "dreizehnter", "zwölfte", "beim", "zum", "den", "erstem",
       // hyphenated, one-letter and non-ASCII first words before a year
       "neunzehn-achtzig", "-zwanzig", "zwei-", "x", "ü", "äh", "neunzehnhundert", "zwanzighundertzwölf"};
   std::mt19937_64 random(1217);

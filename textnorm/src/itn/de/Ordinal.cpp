@@ -1,5 +1,7 @@
 #include "textnorm/src/itn/de/Ordinal.h"
 
+#include <bitset>
+#include <memory>
 #include <utility>
 
 #include "textnorm/src/itn/de/Cardinal.h"
@@ -28,11 +30,36 @@ constexpr std::pair<std::string_view, std::string_view> kStems[] = {
     {"drit", "drei"}, {"vier", "vier"}, {"sieb", "sieben"}, {"neun", "neun"}, {"zehn", "zehn"},
     {"fünf", "fünf"}, {"sechs", "sechs"}, {"zwölf", "zwölf"}};
 
-}  // namespace
+// Whether the text may end in a kept word or an ordinal ending: they all end
+// in one of a few byte pairs, so a text ending in another pair is no ordinal.
+bool may_end_as_ordinal(std::string_view t) {
+  struct Ends {
+    std::bitset<1 << 16> pairs;
+    bool fits = true;  // false: a word or ending shorter than two bytes
+  };
+  static const auto ends = [] {
+    auto e = std::make_unique<Ends>();
+    auto add = [&](std::string_view word) {
+      if (word.size() < 2) {
+        e->fits = false;
+        return;
+      }
+      e->pairs.set(static_cast<unsigned char>(word[word.size() - 2]) << 8 | static_cast<unsigned char>(word.back()));
+    };
+    for (std::string_view word : kKeptOrdinalWords) add(word);
+    for (std::string_view ending : kEndings) add(ending);
+    return e;
+  }();
+  if (!ends->fits) return true;
+  if (t.size() < 2) return false;
+  return ends->pairs.test(static_cast<unsigned char>(t[t.size() - 2]) << 8 | static_cast<unsigned char>(t.back()));
+}
 
-std::optional<std::string> itn_de_ordinal_tag(std::string_view span) {
+std::optional<std::string> ordinal_tag(std::string_view span, bool screen_fast) {
   de::LoweredSpan lowered(span);
   std::string_view t = lowered.text();
+  // A leading article is taken off the front only: the end stays the text's end.
+  if (screen_fast && !may_end_as_ordinal(t)) return std::nullopt;
   for (std::string_view kept : kKeptOrdinalWords) {
     if (t == kept) return std::string(t);
   }
@@ -62,5 +89,11 @@ std::optional<std::string> itn_de_ordinal_tag(std::string_view span) {
   }
   return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<std::string> itn_de_ordinal_tag(std::string_view span) { return ordinal_tag(span, true); }
+
+std::optional<std::string> itn_de_ordinal_tag_reference(std::string_view span) { return ordinal_tag(span, false); }
 
 }  // namespace txnorm

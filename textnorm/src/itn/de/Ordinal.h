@@ -12,4 +12,7 @@ namespace txnorm {
 
 std::optional<std::string> itn_de_ordinal_tag(std::string_view span);
 
+// The same answers reached without the screen of the span's last two bytes.
+std::optional<std::string> itn_de_ordinal_tag_reference(std::string_view span);
+
 }  // namespace txnorm
