@@ -166,6 +166,9 @@ const KernelTable& kernelTable() {
         registerConstexprKernels(t);
         registerSpatialKernels(t);
         registerIndexingKernels(t);
+        registerResamplingKernels(t);
+        registerEinsumKernels(t);
+        registerNormKernels(t);
         return t;
     }();
     return table;

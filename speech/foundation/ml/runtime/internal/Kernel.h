@@ -90,6 +90,9 @@ void registerLinalgKernels(KernelTable& table);
 void registerConstexprKernels(KernelTable& table);
 void registerSpatialKernels(KernelTable& table);
 void registerIndexingKernels(KernelTable& table);
+void registerResamplingKernels(KernelTable& table);
+void registerEinsumKernels(KernelTable& table);
+void registerNormKernels(KernelTable& table); // after registerElementwiseKernels
 
 // Normalises a possibly negative axis against `rank`; fails when out of range.
 int64_t normAxis(const Exec& e, int64_t axis, int64_t rank);
