@@ -18,6 +18,7 @@
 #include "textnorm/src/itn/de/Measure.h"
 #include "textnorm/src/itn/de/Money.h"
 #include "textnorm/src/itn/de/Ordinal.h"
+#include "textnorm/src/itn/de/Time.h"
 #include "textnorm/src/itn/de/Whitelist.h"
 #include "textnorm/src/lib/RuleHelpers.h"
 
@@ -39,6 +40,7 @@ const Pair kPairs[] = {
     {"cardinal", &itn_de_cardinal_tag, &itn_de_cardinal_tag_reference},
     {"measure", &itn_de_measure_tag, &itn_de_measure_tag_reference},
     {"ordinal", &itn_de_ordinal_tag, &itn_de_ordinal_tag_reference},
+    {"time", &itn_de_time_tag, &itn_de_time_tag_reference},
 };
 
 std::vector<std::string> split_blanks(const std::string& text) {
@@ -144,6 +146,8 @@ TEST(FastScreen, MatchesTheReferenceOnWordSoups) {
       "minuten", "kilowattstunden", "zentimetern", "literweise", "s", "e",
       // ordinals after articles, in every ending
       "zwanzigste", "Hundertstem", "elftes", "dreizehnter", "zwölfte", "beim", "zum", "den", "erstem",
+      // clock words, whole, glued and at the ends
+      "Uhr", "uhrzeit", "vor", "nach", "halb", "viertel", "abends", "nachts", "vorher", "nachher", "utc",
       // hyphenated, one-letter and non-ASCII first words before a year
       "neunzehn-achtzig", "-zwanzig", "zwei-", "x", "ü", "äh", "neunzehnhundert", "zwanzighundertzwölf"};
   std::mt19937_64 random(1217);
