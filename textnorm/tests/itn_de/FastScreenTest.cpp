@@ -15,6 +15,7 @@
 #include "textnorm/src/itn/de/Cardinal.h"
 #include "textnorm/src/itn/de/Date.h"
 #include "textnorm/src/itn/de/DeText.h"
+#include "textnorm/src/itn/de/Electronic.h"
 #include "textnorm/src/itn/de/Measure.h"
 #include "textnorm/src/itn/de/Money.h"
 #include "textnorm/src/itn/de/Ordinal.h"
@@ -41,6 +42,7 @@ const Pair kPairs[] = {
     {"measure", &itn_de_measure_tag, &itn_de_measure_tag_reference},
     {"ordinal", &itn_de_ordinal_tag, &itn_de_ordinal_tag_reference},
     {"time", &itn_de_time_tag, &itn_de_time_tag_reference},
+    {"electronic", &itn_de_electronic_tag, &itn_de_electronic_tag_reference},
 };
 
 std::vector<std::string> split_blanks(const std::string& text) {
@@ -148,6 +150,8 @@ TEST(FastScreen, MatchesTheReferenceOnWordSoups) {
       "zwanzigste", "Hundertstem", "elftes", "dreizehnter", "zwölfte", "beim", "zum", "den", "erstem",
       // clock words, whole, glued and at the ends
       "Uhr", "uhrzeit", "vor", "nach", "halb", "viertel", "abends", "nachts", "vorher", "nachher", "utc",
+      // address words, whole and glued
+      "at", "punkt", "Punkt", "doppelpunkt", "punktet", "doppelpunktweise", "de", "com", "max", "b",
       // hyphenated, one-letter and non-ASCII first words before a year
       "neunzehn-achtzig", "-zwanzig", "zwei-", "x", "ü", "äh", "neunzehnhundert", "zwanzighundertzwölf"};
   std::mt19937_64 random(1217);
