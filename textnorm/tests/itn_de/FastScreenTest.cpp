@@ -15,11 +15,9 @@
 #include "textnorm/src/itn/de/Cardinal.h"
 #include "textnorm/src/itn/de/Date.h"
 #include "textnorm/src/itn/de/DeText.h"
-#include "textnorm/src/itn/de/Electronic.h"
 #include "textnorm/src/itn/de/Measure.h"
 #include "textnorm/src/itn/de/Money.h"
 #include "textnorm/src/itn/de/Ordinal.h"
-#include "textnorm/src/itn/de/Time.h"
 #include "textnorm/src/itn/de/Whitelist.h"
 #include "textnorm/src/lib/RuleHelpers.h"
 
@@ -41,8 +39,6 @@ const Pair kPairs[] = {
     {"cardinal", &itn_de_cardinal_tag, &itn_de_cardinal_tag_reference},
     {"measure", &itn_de_measure_tag, &itn_de_measure_tag_reference},
     {"ordinal", &itn_de_ordinal_tag, &itn_de_ordinal_tag_reference},
-    {"time", &itn_de_time_tag, &itn_de_time_tag_reference},
-    {"electronic", &itn_de_electronic_tag, &itn_de_electronic_tag_reference},
 };
 
 std::vector<std::string> split_blanks(const std::string& text) {

@@ -31,28 +31,16 @@ bool is_single_character(std::string_view word) {
   return pos == word.size();
 }
 
-// Whether the text holds " at ", "doppelpunkt" or " punkt " anywhere: one
-// pass over the bytes that stops only at a 'd' or a blank, where the plain
-// searches would scan the text once per key and once per blank.
-bool holds_key_word(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == 'd') {
-      if (s.compare(i, 11, "doppelpunkt") == 0) return true;
-    } else if (s[i] == ' ') {
-      std::string_view rest = s.substr(i + 1);
-      if (rest.starts_with("at ") || rest.starts_with("punkt ")) return true;
-    }
-  }
-  return false;
-}
+}  // namespace
 
-std::optional<std::string> electronic_tag(std::string_view span, bool screen_fast) {
+const std::vector<std::string>& DE_ITN_DIGIT_WORDS() { return itn_de_digit_words(); }
+
+std::optional<std::string> itn_de_electronic_tag(std::string_view span) {
   de::LoweredSpan lowered(span);
   std::string_view s = lowered.text();
-  const bool keyed = screen_fast ? holds_key_word(s)
-                                 : de::contains(s, " at ") || de::contains(s, "doppelpunkt") ||
-                                       de::contains(s, " punkt ");
-  if (!keyed) return std::nullopt;
+  if (!de::contains(s, " at ") && !de::contains(s, "doppelpunkt") && !de::contains(s, " punkt ")) {
+    return std::nullopt;
+  }
   auto words = split_white_space(s);
   if (words.size() < 3) return std::nullopt;
   std::string out;
@@ -72,13 +60,5 @@ std::optional<std::string> electronic_tag(std::string_view span, bool screen_fas
   }
   return out;
 }
-
-}  // namespace
-
-const std::vector<std::string>& DE_ITN_DIGIT_WORDS() { return itn_de_digit_words(); }
-
-std::optional<std::string> itn_de_electronic_tag(std::string_view span) { return electronic_tag(span, true); }
-
-std::optional<std::string> itn_de_electronic_tag_reference(std::string_view span) { return electronic_tag(span, false); }
 
 }  // namespace txnorm

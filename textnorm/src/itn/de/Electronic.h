@@ -13,9 +13,6 @@ namespace txnorm {
 
 std::optional<std::string> itn_de_electronic_tag(std::string_view span);
 
-// The same answers reached through the plain searches for the key words.
-std::optional<std::string> itn_de_electronic_tag_reference(std::string_view span);
-
 // "null", "eins", "ein", "eine", "einer", "zwei" ... "neun", in this order.
 const std::vector<std::string>& DE_ITN_DIGIT_WORDS();
 

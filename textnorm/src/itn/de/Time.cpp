@@ -178,31 +178,14 @@ DayPeriodSplit itn_de_time_day_period(std::string_view text) {
   return {trim(text), {}};
 }
 
-namespace {
-
-// Whether the text holds "uhr", " vor " or " nach " anywhere: one pass over
-// the bytes that stops only at a 'u' or a blank, where the plain searches
-// would scan the text once per word and once per blank.
-bool holds_clock_word(std::string_view t) {
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == 'u') {
-      if (t.compare(i, 3, "uhr") == 0) return true;
-    } else if (t[i] == ' ') {
-      std::string_view rest = t.substr(i + 1);
-      if (rest.starts_with("vor ") || rest.starts_with("nach ")) return true;
-    }
-  }
-  return false;
-}
-
-std::optional<std::string> time_tag(std::string_view span, bool screen_fast) {
+std::optional<std::string> itn_de_time_tag(std::string_view span) {
   LoweredSpan lowered(span);
   std::string_view t = lowered.text();
   // Every form needs the clock word, "halb", "viertel", "vor" or "nach".
-  const bool keyed = screen_fast ? holds_clock_word(t) || t.starts_with("halb ") || t.starts_with("viertel ")
-                                 : de::contains(t, "uhr") || t.starts_with("halb ") || t.starts_with("viertel ") ||
-                                       de::contains(t, " vor ") || de::contains(t, " nach ");
-  if (!keyed) return std::nullopt;
+  if (!de::contains(t, "uhr") && !t.starts_with("halb ") && !t.starts_with("viertel ") &&
+      !de::contains(t, " vor ") && !de::contains(t, " nach ")) {
+    return std::nullopt;
+  }
 
   if (auto time = long_form(t, lowered)) return time;
 
@@ -229,11 +212,5 @@ std::optional<std::string> time_tag(std::string_view span, bool screen_fast) {
   if (auto time = glued_clock_word(t, lowered)) return time;
   return plain_clock_word(t, lowered);
 }
-
-}  // namespace
-
-std::optional<std::string> itn_de_time_tag(std::string_view span) { return time_tag(span, true); }
-
-std::optional<std::string> itn_de_time_tag_reference(std::string_view span) { return time_tag(span, false); }
 
 }  // namespace txnorm

@@ -13,9 +13,6 @@ namespace txnorm {
 
 std::optional<std::string> itn_de_time_tag(std::string_view span);
 
-// The same answers reached through the plain searches for the clock words.
-std::optional<std::string> itn_de_time_tag_reference(std::string_view span);
-
 // A number of the clock: "null" 0, the forms of one 1, otherwise the number
 // parser; nothing when the value does not fit 64 bits.
 std::optional<std::int64_t> itn_de_time_number(std::string_view text);
