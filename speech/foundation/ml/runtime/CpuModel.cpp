@@ -6,9 +6,12 @@
 #include "speech/foundation/ml/runtime/internal/Kernel.h"
 #include "speech/foundation/ml/runtime/internal/SharedWeights.h"
 
+#include <cblas.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -16,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace brannowick::ml::runtime {
 
@@ -827,6 +831,22 @@ void applyMetadata(const fs::path& folder, const std::string& label, Plan& plan,
             if (v.is_string()) d.metadata[k] = v;
 }
 
+// OpenBLAS starts one thread per core, and its threads wait for each other by
+// yielding in a loop: on a busy machine a product then takes as long as its
+// most descheduled thread. On a 15-core machine under a load of about 30 the
+// encoder took 1.5 s with 2 or 4 threads, 3.8 s with 6, 5.8 s with 7 and
+// 13 s with 15. Capped once, before the first model runs, unless the user
+// chose a count through the environment.
+void capBlasThreads() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const char* name : {"OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS"})
+            if (const char* v = std::getenv(name); v && *v) return;
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        openblas_set_num_threads(std::clamp(cores / 2, 1, 4));
+    });
+}
+
 } // namespace
 
 std::size_t sharedWeightBlobCount() {
@@ -848,6 +868,7 @@ std::shared_ptr<Model> CpuBackend::load(const fs::path& folder, const ModelConfi
 
 std::shared_ptr<Model> loadCpuModel(const fs::path& folder, const ModelConfiguration& configuration) {
     const std::string label = folder.filename().empty() ? folder.parent_path().filename().string() : folder.filename().string();
+    capBlasThreads();
     if (folder.extension() == ".mlpackage")
         throwUnsupported(label + ": model packages must be compiled first; this runtime loads compiled model folders (.mlmodelc)");
     std::error_code ec;

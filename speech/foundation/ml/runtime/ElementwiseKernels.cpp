@@ -3,6 +3,8 @@
 // passes through every element-wise operation unchanged.
 #include "speech/foundation/ml/runtime/internal/Kernel.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,6 +14,63 @@ namespace brannowick::ml::runtime {
 namespace {
 
 inline float sigmoidf(float x) { return 1.0f / (1.0f + std::exp(-x)); }
+
+bool haveAvx2Fma() {
+    static const bool ok = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return ok;
+}
+
+// e^x for eight lanes: x = n ln2 + r with |r| <= ln2/2, e^r from a degree-7
+// polynomial, 2^n through the exponent bits. Within a few ulp of expf over
+// [-87.3, 88.3]; outside it stays at e^-87.3 or e^88.3 (callers add it to 1,
+// where that cannot be seen), and past float overflow (88.72) it is +inf as
+// expf's is, so 1 / (1 + e^x) and x times it give what the plain loop gives. NaN lanes are not handled here: callers put x back
+// where it was NaN.
+__attribute__((target("avx2,fma"))) inline __m256 exp8(__m256 in) {
+    const __m256 overflow = _mm256_cmp_ps(in, _mm256_set1_ps(88.7228f), _CMP_GT_OQ);
+    const __m256 x = _mm256_min_ps(_mm256_max_ps(in, _mm256_set1_ps(-87.3f)), _mm256_set1_ps(88.3f));
+    const __m256 n = _mm256_round_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.44269504088896341f)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256 r = _mm256_fnmadd_ps(n, _mm256_set1_ps(0.693359375f), x);
+    r = _mm256_fnmadd_ps(n, _mm256_set1_ps(-2.12194440e-4f), r);
+    __m256 p = _mm256_set1_ps(1.9875691500e-4f);
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(1.3981999507e-3f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(8.3334519073e-3f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(4.1665795894e-2f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(1.6666665459e-1f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(5.0000001201e-1f));
+    p = _mm256_fmadd_ps(p, _mm256_mul_ps(r, r), _mm256_add_ps(r, _mm256_set1_ps(1.0f)));
+    const __m256i bits = _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23);
+    return _mm256_blendv_ps(_mm256_mul_ps(p, _mm256_castsi256_ps(bits)), _mm256_set1_ps(std::numeric_limits<float>::infinity()), overflow);
+}
+
+// out = sigmoid(in), or in * sigmoid(in) with `times`, eight lanes at a time;
+// returns how many leading elements it wrote (the caller's plain loop does the rest).
+__attribute__((target("avx2,fma"))) std::size_t sigmoidAvx2(const float* in, float* out, std::size_t n, bool times) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256 x = _mm256_loadu_ps(in + k);
+        __m256 y = _mm256_div_ps(one, _mm256_add_ps(one, exp8(_mm256_sub_ps(_mm256_setzero_ps(), x))));
+        if (times) y = _mm256_mul_ps(x, y);
+        y = _mm256_blendv_ps(y, x, _mm256_cmp_ps(x, x, _CMP_UNORD_Q));
+        _mm256_storeu_ps(out + k, y);
+    }
+    return k;
+}
+
+// sigmoid and silu: the vector body where the CPU has it, the plain loop for
+// the tail (and as the reference the tests compare the vector body with).
+void sigmoidKernel(Exec& e, bool times) {
+    const Tensor& x = e.in("x");
+    Tensor& y = e.out(0);
+    if (x.storage() != Storage::real) e.fail("expects a floating-point input");
+    y.reset(DType::fp32, x.shape);
+    const std::size_t n = x.f.size();
+    const float* in = x.f.data();
+    float* out = y.f.data();
+    const std::size_t done = haveAvx2Fma() ? sigmoidAvx2(in, out, n, times) : 0;
+    for (std::size_t k = done; k < n; ++k) out[k] = times ? in[k] * sigmoidf(in[k]) : sigmoidf(in[k]);
+}
 
 // ---------------------------------------------------------------- unary
 
@@ -58,8 +117,8 @@ void registerUnary(KernelTable& t) {
     UNARY("tanh", std::tanh(x));
     UNARY("relu", x < 0.0f ? 0.0f : x);
     UNARY("relu6", x < 0.0f ? 0.0f : (x > 6.0f ? 6.0f : x));
-    UNARY("sigmoid", sigmoidf(x));
-    UNARY("silu", x * sigmoidf(x));
+    t["sigmoid"] = [](Exec& e) { sigmoidKernel(e, false); };
+    t["silu"] = [](Exec& e) { sigmoidKernel(e, true); };
     UNARY("softsign", x / (1.0f + std::fabs(x)));
     UNARY("softplus", x > 0.0f ? x + std::log1p(std::exp(-x)) : std::log1p(std::exp(x)));
     t["abs"] = [](Exec& e) { unaryAny(e, [](float x) { return std::fabs(x); }, [](int32_t v) { return v < 0 ? -v : v; }); };

@@ -268,7 +268,10 @@ void conv(Exec& e) {
         const float* xn = x.f.data() + n * g.Cin * inSp;
         float* yn = y.f.data() + n * g.Cout * outSp;
         if (depthwise) {
-            for (int64_t c = 0; c < g.Cin; ++c) {
+            // Channels are independent; split over the worker pool (the
+            // subsampling front end's stride-2 depthwise layers are the bulk).
+            const auto channels = [&](int64_t cBegin, int64_t cEnd) {
+            for (int64_t c = cBegin; c < cEnd; ++c) {
                 const float* xc = xn + c * inSp;
                 const float* wc = w.f.data() + c * kVol;
                 float* yc = yn + c * outSp;
@@ -294,6 +297,10 @@ void conv(Exec& e) {
                             yc[(o0 * g.O[1] + o1) * g.O[2] + o2] = acc;
                         }
             }
+            };
+            // Small layers (a conformer's 1-D depthwise convolution over a few frames) stay on this thread.
+            if (outSp * kVol * g.Cin >= (int64_t{1} << 20)) WorkerPool::shared().parallelFor(g.Cin, 8, channels);
+            else channels(0, g.Cin);
             continue;
         }
         for (int64_t gi = 0; gi < g.groups; ++gi) {

@@ -78,6 +78,7 @@ TEST(ConvKernel, MatchesTheReferenceForPadTypesStridesDilationsAndGroups) {
         {{1, 4, 10}, {4}, 4, 1, {3}, {1}, "same_lower", {}, false},   // extra padding at the start
         {{1, 2, 9}, {3}, 3, 1, {1}, {3}, "custom", {2, 1}, true},
         {{1, 8, 12}, {9}, 8, 8, {1}, {1}, "same", {}, true},          // depthwise
+        {{1, 64, 130, 129}, {3, 3}, 64, 64, {2, 2}, {1, 1}, "same", {}, true}, // depthwise, big enough to be split over threads
         {{1, 8, 7}, {1}, 5, 1, {1}, {1}, "valid", {}, true},          // pointwise
         {{2, 3, 7, 6}, {3, 2}, 4, 1, {2, 1}, {1, 2}, "same", {}, true},
         {{1, 4, 8, 8}, {3, 3}, 4, 4, {2, 2}, {1, 1}, "custom", {1, 0, 0, 2}, false},
