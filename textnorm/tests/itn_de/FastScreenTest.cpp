@@ -99,6 +99,7 @@ void expect_same_answers(const std::vector<std::string>& spans, std::vector<std:
       auto reference = itn_de_cardinal_parse_reference(text);
       EXPECT_EQ(itn_de_cardinal_parse(text), reference);
       answered.back() += reference.has_value();
+      EXPECT_EQ(de::first_word_may_start_number(text), de::first_word_may_start_number_reference(text));
       auto year = itn_de_year_value_reference(text);
       EXPECT_EQ(itn_de_year_value(text), year);
       years += year.has_value();
@@ -178,6 +179,26 @@ TEST(FastScreen, MatchesTheReferenceOnWordSoups) {
   EXPECT_GT(years, 0u);
   for (std::size_t p = 0; p < std::size(kPairs); ++p) EXPECT_GT(answered[p], 0u) << kPairs[p].name;
   EXPECT_GT(answered.back(), 0u);
+}
+
+// The first-word screen on texts whose first two bytes are not plainly the
+// first two of a word: hyphens, white space of every kind, lone letters and
+// bytes that do not begin a character.
+TEST(FastScreen, FirstWordScreenMatchesItsReferenceAtWordEdges) {
+  const std::vector<std::string> texts = {
+      "",          "z",           "zw",          "zwei",        "-zwei",      "z-wei",       "zw-",
+      " zwei",     "z wei",       "\tzwei",      "zü",          "üb",         "ü",           "öl zwei",
+      "x\u00a0y",  "z\u00a0wei",  "z\u3000wei",  "\u3000zwei",  "z\u2028",    "z\xc3",       "z\xc3(",
+      "z\x80" "ab",   "\x80zwei",    "ab",          "hu",          "xy zwei",    "ZWEI",        "zwanzig"};
+  std::size_t turned_away = 0;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE("\"" + text + "\"");
+    bool reference = de::first_word_may_start_number_reference(text);
+    EXPECT_EQ(de::first_word_may_start_number(text), reference);
+    turned_away += !reference;
+  }
+  EXPECT_GT(turned_away, 0u);
+  EXPECT_LT(turned_away, texts.size());
 }
 
 // The lower-cased text of a span stays the same while the object lives, however

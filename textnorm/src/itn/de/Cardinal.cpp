@@ -284,10 +284,7 @@ std::optional<std::string> cardinal_tag(std::string_view span, bool screen_fast)
   }
   // The parser below reads every word of the text but a leading "minus", which
   // passes this screen: a first word no number word begins like fails it.
-  if (screen_fast) {
-    std::string_view first;
-    if (de::WordCursor(t, true).next(first) && !may_start_number(first)) return std::nullopt;
-  }
+  if (screen_fast && !de::first_word_may_start_number(t)) return std::nullopt;
   if (de::contains(t, " ")) {
     static constexpr std::string_view kMarkerWords[] = {
         "hundert", "tausend", "million", "millionen", "milliarde", "milliarden", "billion",
@@ -348,6 +345,19 @@ bool has_large_scale_group(std::string_view text) {
 }
 
 bool first_word_may_start_number(std::string_view text) {
+  // Most texts begin with two bytes that are plainly the first two of their
+  // first word: a printable ASCII byte other than a hyphen, then another or
+  // the lead byte 0xC3 of ä, ö, ü and ß, which begins no white space.
+  if (text.size() >= 2) {
+    auto plain = [](unsigned char c) { return c > ' ' && c < 0x7F && c != '-'; };
+    const auto a = static_cast<unsigned char>(text[0]);
+    const auto b = static_cast<unsigned char>(text[1]);
+    if (plain(a) && (plain(b) || b == 0xC3)) return may_start_number(text.substr(0, 2));
+  }
+  return first_word_may_start_number_reference(text);
+}
+
+bool first_word_may_start_number_reference(std::string_view text) {
   std::string_view first;
   return !de::WordCursor(text, true).next(first) || may_start_number(first);
 }

@@ -58,6 +58,9 @@ bool has_large_scale_group(std::string_view text);
 // on the compound split of that word. True when the text has no word.
 bool first_word_may_start_number(std::string_view text);
 
+// The same answer found by reading the first word whole.
+bool first_word_may_start_number_reference(std::string_view text);
+
 // The number of an amount or a quantity: the parser's value, and 100 or 1000
 // for a lone "hundert" or "tausend" before a currency or unit ("hundert
 // dollar" is $100), which the parser alone does not read as a number.

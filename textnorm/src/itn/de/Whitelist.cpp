@@ -115,12 +115,13 @@ std::uint64_t keys_with_start(std::string_view text) {
 }
 
 std::optional<std::string> tag(std::string_view span, bool screen_fast) {
-  const std::string_view spoken = trim(span);
   const de::LoweredSpan lowered(span);
   const std::string_view l = lowered.text();
   // Every key not in the mask is sure to be passed over below.
   const std::uint64_t candidates = screen_fast ? keys_with_start(l) : has_key_start_reference(l) ? ~std::uint64_t{0} : 0;
   if (candidates == 0) return std::nullopt;
+  // The spoken spelling is needed only for an answer; most spans end above.
+  const std::string_view spoken = trim(span);
   std::size_t k = 0;
   for (const auto& [key, value] : ITN_DE_WHITELIST()) {
     const bool candidate = k >= 64 || (candidates >> k & 1);
