@@ -201,6 +201,29 @@ TEST(FastScreen, FirstWordScreenMatchesItsReferenceAtWordEdges) {
   EXPECT_LT(turned_away, texts.size());
 }
 
+// The word-at-a-time lowering against the byte-by-byte one: every ASCII byte
+// at every place of an eight-byte word, with long ASCII runs before and after
+// letters outside ASCII and the two letters mapped through the whole text.
+TEST(FastScreen, WordwiseLoweringMatchesTheReference) {
+  std::vector<std::string> texts = {"", "a", "ABCDEFGH", "abcdefgh", "ZWANZIG EURO UND", "Fünf MILLIONEN Euro",
+                                    "ZWEI HUNDERT İSTANBUL", "GROSSES ΣΟΦΙΑ WORT", "@[`{AZaz@[`{AZaz"};
+  for (int c = 1; c < 0x80; ++c) {
+    for (std::size_t at = 0; at < 9; ++at) {
+      std::string text = std::string(at, 'Q') + static_cast<char>(c) + "Xy-Ab Cd";
+      texts.push_back(text);
+      texts.push_back(text + "Ä" + text);
+    }
+  }
+  std::size_t changed = 0;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE("\"" + text + "\"");
+    const std::string reference = de::lower_span_reference(text);
+    EXPECT_EQ(de::lower_span(text), reference);
+    changed += reference != text;
+  }
+  EXPECT_GT(changed, texts.size() / 2);
+}
+
 // The lower-cased text of a span stays the same while the object lives, however
 // many other spans are lowered after it on the same thread.
 TEST(LoweredSpanCache, KeepsTheTextOfEveryLiveSpan) {

@@ -5,6 +5,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "textnorm/src/lib/Text.h"
@@ -21,10 +23,28 @@ bool is_ascii(std::string_view text) {
 // characters in lower case) and the context-dependent Greek final sigma;
 // texts without those two letters are mapped character by character, which
 // saves the whole-text conversion.
-void lower_span_into(std::string& out, std::string_view text) {
+void lower_span_into(std::string& out, std::string_view text, bool by_words = true) {
   // ASCII in place over a copy, as far as the first other byte.
   out.assign(text);
   std::size_t pos = 0;
+  // Eight bytes at a time while they are all ASCII. Each byte is below 0x80,
+  // so adding 0x3F (0x80 - 'A') or 0x25 (0x80 - '[') carries into no other
+  // byte and sets its high bit exactly when it is at least 'A' or past 'Z';
+  // the bytes with the first bit and not the second get 0x20, the case bit.
+  if (by_words) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    while (pos + 8 <= out.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, out.data() + pos, 8);
+      if (w & kHigh) break;
+      const std::uint64_t upper = (w + 0x3F3F3F3F3F3F3F3FULL) & ~(w + 0x2525252525252525ULL) & kHigh;
+      if (upper != 0) {
+        w |= upper >> 2;
+        std::memcpy(out.data() + pos, &w, 8);
+      }
+      pos += 8;
+    }
+  }
   for (; pos < out.size() && static_cast<unsigned char>(out[pos]) < 0x80; ++pos) {
     if (out[pos] >= 'A' && out[pos] <= 'Z') out[pos] = static_cast<char>(out[pos] - 'A' + 'a');
   }
@@ -47,6 +67,18 @@ void lower_span_into(std::string& out, std::string_view text) {
 }
 
 }  // namespace
+
+std::string lower_span(std::string_view text) {
+  std::string out;
+  lower_span_into(out, text);
+  return out;
+}
+
+std::string lower_span_reference(std::string_view text) {
+  std::string out;
+  lower_span_into(out, text, false);
+  return out;
+}
 
 std::string to_decimal(Int128 value) {
   if (value == 0) return "0";

@@ -60,6 +60,11 @@ std::size_t count_words(std::string_view text, std::size_t limit);
 // The last word of the text (empty when it has none).
 std::string_view last_word(std::string_view text);
 
+// The full Unicode lower-case form of the text, as LoweredSpan keeps it; the
+// reference form reads the leading ASCII bytes one by one.
+std::string lower_span(std::string_view text);
+std::string lower_span_reference(std::string_view text);
+
 // A candidate span as the taggers read it: trimmed and lower-cased, with the
 // way back to the spelling it had before lower-casing, for the words a written
 // form keeps as spoken (scale words, day periods, zone letters, articles).
