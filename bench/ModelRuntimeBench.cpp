@@ -12,6 +12,7 @@
 #include "speech/foundation/ml/runtime/CpuModel.h"
 
 #include <benchmark/benchmark.h>
+#include <cblas.h>
 
 #include <cstring>
 #include <filesystem>
@@ -299,6 +300,8 @@ void BM_EncoderTenSecondsOfAudio(benchmark::State& state) {
     state.counters["audio_s"] = audioSeconds;
     // Seconds of audio per second of compute (the real-time factor's inverse).
     state.counters["x_realtime"] = benchmark::Counter(audioSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // The runtime caps OpenBLAS's threads at first load unless OPENBLAS_NUM_THREADS is set: the count the figure was taken with.
+    state.counters["blas_threads"] = openblas_get_num_threads();
 }
 BENCHMARK(BM_EncoderTenSecondsOfAudio)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
