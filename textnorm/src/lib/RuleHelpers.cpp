@@ -3,6 +3,21 @@
 #include "textnorm/src/lib/Text.h"
 
 namespace txnorm {
+
+std::string to_decimal(Int128 value) {
+  // Work on the magnitude as unsigned so that the most negative value has one.
+  bool negative = value < 0;
+  unsigned __int128 magnitude = negative ? ~static_cast<unsigned __int128>(value) + 1
+                                         : static_cast<unsigned __int128>(value);
+  char buffer[48];
+  std::size_t pos = sizeof buffer;
+  do {
+    buffer[--pos] = static_cast<char>('0' + static_cast<int>(magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) buffer[--pos] = '-';
+  return std::string(buffer + pos, sizeof buffer - pos);
+}
 namespace {
 
 std::string digits_spoken(std::string_view text, const std::string_view (&names)[10]) {

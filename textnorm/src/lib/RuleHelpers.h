@@ -11,6 +11,11 @@
 
 namespace txnorm {
 
+using Int128 = __int128;
+
+// Decimal digits of a value, "-" first when it is negative; no grouping.
+std::string to_decimal(Int128 value);
+
 // The English / Spanish names of the text's ASCII digits, in order, joined by
 // single spaces; every other character is dropped ("a1b2" -> "one two").
 std::string en_digits_spoken(std::string_view text);

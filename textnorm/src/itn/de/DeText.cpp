@@ -80,21 +80,6 @@ std::string lower_span_reference(std::string_view text) {
   return out;
 }
 
-std::string to_decimal(Int128 value) {
-  if (value == 0) return "0";
-  bool negative = value < 0;
-  // Work on the magnitude as unsigned so that the most negative value has one.
-  unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(value)
-                                         : static_cast<unsigned __int128>(value);
-  char buffer[48];
-  std::size_t at = sizeof(buffer);
-  while (magnitude > 0) {
-    buffer[--at] = static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  }
-  if (negative) buffer[--at] = '-';
-  return std::string(buffer + at, sizeof(buffer) - at);
-}
 
 std::string to_decimal_pad2(Int128 value) {
   if (value >= 0 && value < 10) return concat({"0", to_decimal(value)});

@@ -3,6 +3,8 @@
 // Thread-safe: pure functions; LoweredSpan is a per-call value.
 #pragma once
 
+#include "textnorm/src/lib/RuleHelpers.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
@@ -24,8 +26,7 @@ inline std::string_view drop_suffix(std::string_view text, std::string_view suff
   return text.substr(0, text.size() - suffix.size());
 }
 
-// Decimal digits of a value, "-" first when it is negative; no grouping.
-std::string to_decimal(Int128 value);
+using txnorm::to_decimal;  // decimal digits, "-" first when negative
 
 // At least two digits: "0" in front of a single digit ("05"); a negative value
 // keeps its sign and gets no zeros ("-5").

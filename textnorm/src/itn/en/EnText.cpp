@@ -8,20 +8,6 @@
 
 namespace txnorm::en {
 
-std::string to_decimal(Int128 value) {
-  // Work on the magnitude as unsigned so that the smallest value has one too.
-  bool negative = value < 0;
-  unsigned __int128 magnitude = negative ? ~static_cast<unsigned __int128>(value) + 1
-                                         : static_cast<unsigned __int128>(value);
-  char buffer[48];
-  std::size_t pos = sizeof buffer;
-  do {
-    buffer[--pos] = static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (negative) buffer[--pos] = '-';
-  return std::string(buffer + pos, sizeof buffer - pos);
-}
 
 std::string to_decimal_pad2(Int128 value) {
   std::string digits = to_decimal(value);

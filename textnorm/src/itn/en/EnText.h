@@ -3,6 +3,8 @@
 // Thread-safe: pure functions.
 #pragma once
 
+#include "textnorm/src/lib/RuleHelpers.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -17,8 +19,7 @@ inline bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-// Decimal digits of a value, "-" first when it is negative; no grouping.
-std::string to_decimal(Int128 value);
+using txnorm::to_decimal;  // decimal digits, "-" first when negative
 
 // Decimal digits padded with zeros to at least two digits ("-05" for -5).
 std::string to_decimal_pad2(Int128 value);

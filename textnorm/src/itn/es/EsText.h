@@ -3,6 +3,8 @@
 // Thread-safe: pure functions.
 #pragma once
 
+#include "textnorm/src/lib/RuleHelpers.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -54,8 +56,7 @@ std::size_t find_joined(std::string_view text, std::string_view prefix, std::str
 // The pieces joined in order.
 std::string cat(std::initializer_list<std::string_view> pieces);
 
-// Decimal digits of a value, "-" first when it is negative; no grouping.
-std::string to_decimal(Int128 value);
+using txnorm::to_decimal;  // decimal digits, "-" first when negative
 
 // At least two digits: "0" in front of a single digit ("05").
 std::string to_decimal_pad2(Int128 value);

@@ -55,20 +55,6 @@ bool is_white_space_at(std::string_view text, std::size_t pos, std::size_t& next
   return is_white_space(next_code_point(text, next));
 }
 
-std::string to_decimal(Int128 value) {
-  // Work on the magnitude as unsigned so that the smallest value has one too.
-  bool negative = value < 0;
-  unsigned __int128 magnitude = negative ? ~static_cast<unsigned __int128>(value) + 1
-                                         : static_cast<unsigned __int128>(value);
-  char buffer[48];
-  std::size_t pos = sizeof buffer;
-  do {
-    buffer[--pos] = static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (negative) buffer[--pos] = '-';
-  return std::string(buffer + pos, sizeof buffer - pos);
-}
 
 std::string to_grouped_decimal(Int128 value) {
   std::string digits = to_decimal(value);

@@ -4,6 +4,8 @@
 // last result, which no other thread sees).
 #pragma once
 
+#include "textnorm/src/lib/RuleHelpers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -36,8 +38,7 @@ std::string_view lowered_span(std::string_view span);
 // Full Unicode lower-casing; skips ICU when no character changes.
 std::string lower(std::string_view text);
 
-// Decimal digits of a value, "-" first when it is negative; no grouping.
-std::string to_decimal(Int128 value);
+using txnorm::to_decimal;  // decimal digits, "-" first when negative
 
 // Decimal digits of the magnitude with one blank before every group of three
 // counted from the right once there are four digits or more ("1 234 567");
