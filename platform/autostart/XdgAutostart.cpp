@@ -10,7 +10,7 @@
 namespace zorel::platform {
 namespace {
 
-// Quotes an Exec argument as the Desktop Entry specification requires: the
+// Quotes an Exec argument so desktop launchers read it back whole: the
 // quoting rule (backslash before " ` $ \), then the string-value escaping
 // (every backslash doubled), and "%" doubled as a field-code escape.
 std::string quoteExecArgument(const std::string& arg) {

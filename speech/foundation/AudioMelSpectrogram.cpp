@@ -67,7 +67,7 @@ AudioMelSpectrogram::AudioMelSpectrogram(int sampleRate, int nMels, int nFFT, in
         if (!plan_->plan) plan_.reset();
     }
     frame_.assign(nFFT_, 0.0f);
-    powerSpec_.assign(bins, 0.0f);
+    binPower_.assign(bins, 0.0f);
 }
 
 AudioMelSpectrogram::~AudioMelSpectrogram() = default;
@@ -124,14 +124,14 @@ float AudioMelSpectrogram::logOf(float energy) const {
 
 void AudioMelSpectrogram::powerSpectrum() {
     if (!plan_) {
-        std::fill(powerSpec_.begin(), powerSpec_.end(), 0.0f);
+        std::fill(binPower_.begin(), binPower_.end(), 0.0f);
         return;
     }
     std::copy(frame_.begin(), frame_.end(), plan_->in);
     fftwf_execute(plan_->plan);
-    for (std::size_t k = 0; k < powerSpec_.size(); ++k) {
+    for (std::size_t k = 0; k < binPower_.size(); ++k) {
         const float re = plan_->out[k][0], im = plan_->out[k][1];
-        powerSpec_[k] = re * re + im * im;
+        binPower_[k] = re * re + im * im;
     }
 }
 
@@ -182,7 +182,7 @@ AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFlatImpl(std::span<c
         for (int m = 0; m < nMels_; ++m) {
             const float* w = melFilterbankFlat_.data() + std::size_t(m) * bins;
             float e = 0.0f;
-            for (int k = bandSpans_[m].first; k < bandSpans_[m].second; ++k) e += w[k] * powerSpec_[k];
+            for (int k = bandSpans_[m].first; k < bandSpans_[m].second; ++k) e += w[k] * binPower_[k];
             const float v = logOf(e);
             if (melMajor) result.values[std::size_t(m) * P + t] = v;
             else result.values[std::size_t(t) * nMels_ + m] = v;

@@ -76,7 +76,7 @@ public:
 private:
     FlatResult computeFlatImpl(std::span<const float> audio, float previousSample, PaddingMode mode,
                                std::optional<int> expected, bool melMajor);
-    // Power spectrum of `frame_` into powerSpec_ (all zero without a DFT plan).
+    // Power spectrum of `frame_` into binPower_ (all zero without a DFT plan).
     void powerSpectrum();
     float logOf(float energy) const;
 
@@ -94,7 +94,7 @@ private:
     struct Plan;  // FFTW plan and its aligned buffers
     std::unique_ptr<Plan> plan_;
     std::vector<float> frame_;      // nFFT
-    std::vector<float> powerSpec_;  // nFFT/2 + 1
+    std::vector<float> binPower_;  // nFFT/2 + 1
 };
 
 } // namespace brannowick
