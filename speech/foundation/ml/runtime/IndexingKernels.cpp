@@ -96,20 +96,6 @@ void slidingWindows(Exec& e) {
         }
 }
 
-double combine(Exec& e, const std::string& mode, double a, double b, bool integral) {
-    if (mode == "update") return b;
-    if (mode == "add") return a + b;
-    if (mode == "sub") return a - b;
-    if (mode == "mul") return a * b;
-    if (mode == "div") {
-        if (integral && b == 0) e.fail("integer division by zero");
-        return integral ? std::trunc(a / b) : a / b;
-    }
-    if (mode == "max") return std::max(a, b);
-    if (mode == "min") return std::min(a, b);
-    e.fail("unknown scatter mode \"" + mode + "\"");
-}
-
 // Copy of `data` where each last-axis vector of `indices` addresses a slice of
 // the first M dimensions, combined with the matching slice of `updates`.
 void scatterNd(Exec& e) {
@@ -124,8 +110,7 @@ void scatterNd(Exec& e) {
     std::vector<int64_t> want(ind.shape.begin(), ind.shape.end() - 1);
     want.insert(want.end(), data.shape.begin() + M, data.shape.end());
     if (upd.shape != want) e.fail("updates have shape " + shapeText(upd.shape) + ", expected " + shapeText(want));
-    const std::string mode = e.text("mode", "add");
-    const bool negativeAllowed = e.opsetNumber() < 17;
+    const ScatterMode mode = scatterMode(e);
     Tensor& y = e.out(0);
     y.reset(computeType(data), data.shape);
     copyRun(data, 0, y, 0, data.count());
@@ -136,16 +121,11 @@ void scatterNd(Exec& e) {
     const bool integral = y.storage() == Storage::integer;
     for (int64_t t = 0; t < vectors; ++t) {
         int64_t off = 0;
-        for (int64_t m = 0; m < M; ++m) {
-            const int64_t n = data.shape[static_cast<std::size_t>(m)];
-            int64_t v = ind.i[static_cast<std::size_t>(t * M + m)];
-            if (v < 0 && negativeAllowed) v += n;
-            if (v < 0 || v >= n) e.fail("index " + std::to_string(ind.i[static_cast<std::size_t>(t * M + m)]) + " outside a dimension of " + std::to_string(n));
-            off += v * strides[static_cast<std::size_t>(m)];
-        }
+        for (int64_t m = 0; m < M; ++m)
+            off += scatterIndex(e, ind.i[static_cast<std::size_t>(t * M + m)], data.shape[static_cast<std::size_t>(m)]) * strides[static_cast<std::size_t>(m)];
         for (int64_t s = 0; s < slice; ++s) {
             const auto dst = static_cast<std::size_t>(off + s);
-            const double r = combine(e, mode, y.at(off + s), upd.at(t * slice + s), integral);
+            const double r = scatterCombine(e, mode, y.at(off + s), upd.at(t * slice + s), integral);
             if (integral) y.i[dst] = static_cast<int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
             else y.f[dst] = static_cast<float>(r);
         }
@@ -153,6 +133,41 @@ void scatterNd(Exec& e) {
 }
 
 } // namespace
+
+int64_t scatterIndex(const Exec& e, int64_t index, int64_t n) {
+    const int64_t v = index < 0 && e.opsetNumber() < 17 ? index + n : index;
+    if (v < 0 || v >= n) e.fail("index " + std::to_string(index) + " outside a dimension of " + std::to_string(n));
+    return v;
+}
+
+ScatterMode scatterMode(const Exec& e) {
+    // The text always carries the mode; a missing one means the code default.
+    const std::string mode = e.text("mode", "add");
+    if (mode == "update") return ScatterMode::update;
+    if (mode == "add") return ScatterMode::add;
+    if (mode == "sub") return ScatterMode::sub;
+    if (mode == "mul") return ScatterMode::mul;
+    if (mode == "div") return ScatterMode::div;
+    if (mode == "max") return ScatterMode::max;
+    if (mode == "min") return ScatterMode::min;
+    e.fail("unknown scatter mode \"" + mode + "\"");
+}
+
+double scatterCombine(const Exec& e, ScatterMode mode, double old, double update, bool integral) {
+    switch (mode) {
+    case ScatterMode::update: return update;
+    case ScatterMode::add: return old + update;
+    case ScatterMode::sub: return old - update;
+    case ScatterMode::mul: return old * update;
+    case ScatterMode::div:
+        if (!integral) return old / update;
+        if (update == 0) e.fail("integer division by zero");
+        return std::trunc(old / update);
+    case ScatterMode::max: return std::max(old, update);
+    case ScatterMode::min: return std::min(old, update);
+    }
+    return update;
+}
 
 void registerIndexingKernels(KernelTable& t) {
     t["reverse"] = reverse;

@@ -1,6 +1,7 @@
-// Transposed convolution, pooling and nearest-neighbour upsampling (synthesis
-// and diarization networks), the simpler recurrent layers, and index ops
-// (top-k, sorting, one-hot, n-d gathers and scatters).
+// Transposed convolution, pooling and nearest-neighbour upsampling and
+// resizing (synthesis and diarization networks), the simpler recurrent
+// layers, index ops (top-k, sorting, one-hot, n-d gathers, scatters) and the
+// per-channel normalisations and activations.
 #include "speech/foundation/ml/runtime/internal/Kernel.h"
 
 #include <algorithm>
@@ -177,6 +178,20 @@ void pool(Exec& e, Pool kind) {
     }
 }
 
+// Nearest-neighbour copy of the last two axes: output row i reads input row
+// `row(i)`, column j reads `col(j)`; both are clamped into the input.
+template <class Row, class Col> void nearestPlanes(const Tensor& x, Tensor& y, Row row, Col col) {
+    const std::size_t r = x.shape.size();
+    const int64_t H = x.shape[r - 2], W = x.shape[r - 1], OH = y.shape[r - 2], OW = y.shape[r - 1];
+    const int64_t planes = H * W == 0 ? 0 : x.count() / (H * W);
+    for (int64_t p = 0; p < planes; ++p)
+        for (int64_t i = 0; i < OH; ++i) {
+            const float* src = x.f.data() + (p * H + std::min<int64_t>(H - 1, row(i))) * W;
+            float* dst = y.f.data() + (p * OH + i) * OW;
+            for (int64_t j = 0; j < OW; ++j) dst[j] = src[std::min<int64_t>(W - 1, col(j))];
+        }
+}
+
 void upsampleNearest(Exec& e) {
     const Tensor& x = e.realIn("x");
     if (x.rank() < 3) e.fail("x needs rank 3 or more");
@@ -189,15 +204,28 @@ void upsampleNearest(Exec& e) {
     shape[r - 1] = static_cast<int64_t>(std::floor(static_cast<double>(W) * sw));
     Tensor& y = e.out(0);
     y.reset(DType::fp32, shape);
-    const int64_t planes = H * W == 0 ? 0 : x.count() / (H * W), OH = shape[r - 2], OW = shape[r - 1];
-    for (int64_t p = 0; p < planes; ++p)
-        for (int64_t i = 0; i < OH; ++i) {
-            const int64_t si = std::min<int64_t>(H - 1, static_cast<int64_t>(std::floor(static_cast<double>(i) / sh)));
-            for (int64_t j = 0; j < OW; ++j) {
-                const int64_t sj = std::min<int64_t>(W - 1, static_cast<int64_t>(std::floor(static_cast<double>(j) / sw)));
-                y.f[static_cast<std::size_t>((p * OH + i) * OW + j)] = x.f[static_cast<std::size_t>((p * H + si) * W + sj)];
-            }
-        }
+    nearestPlanes(x, y, [sh](int64_t i) { return static_cast<int64_t>(std::floor(static_cast<double>(i) / sh)); },
+                  [sw](int64_t j) { return static_cast<int64_t>(std::floor(static_cast<double>(j) / sw)); });
+}
+
+// The same rule with the scale out/in, in integers so that it is exact:
+// output i reads input floor(i·in/out).
+void resizeNearest(Exec& e) {
+    const Tensor& x = e.realIn("x");
+    if (x.rank() < 3) e.fail("x needs rank 3 or more");
+    const int64_t OH = e.integer("target_size_height"), OW = e.integer("target_size_width");
+    if (OH < 1 || OW < 1) e.fail("target sizes must be positive, not " + std::to_string(OH) + " x " + std::to_string(OW));
+    std::vector<int64_t> shape = x.shape;
+    const std::size_t r = shape.size();
+    const int64_t H = x.shape[r - 2], W = x.shape[r - 1];
+    int64_t planes = 1;
+    for (std::size_t d = 0; d + 2 < r; ++d) planes *= shape[d];
+    if (planes > 0 && (H == 0 || W == 0)) e.fail("cannot resize an empty " + std::to_string(H) + " x " + std::to_string(W) + " plane");
+    shape[r - 2] = OH;
+    shape[r - 1] = OW;
+    Tensor& y = e.out(0);
+    y.reset(DType::fp32, shape);
+    nearestPlanes(x, y, [H, OH](int64_t i) { return i * H / OH; }, [W, OW](int64_t j) { return j * W / OW; });
 }
 
 // ---------------------------------------------------------------- gru and rnn
@@ -395,54 +423,51 @@ void gatherNd(Exec& e) {
     }
 }
 
-double combine(Exec& e, const std::string& mode, double a, double b) {
-    if (mode == "update") return b;
-    if (mode == "add") return a + b;
-    if (mode == "sub") return a - b;
-    if (mode == "mul") return a * b;
-    if (mode == "div") return a / b;
-    if (mode == "max") return std::max(a, b);
-    if (mode == "min") return std::min(a, b);
-    e.fail("unknown scatter mode \"" + mode + "\"");
-}
-
+// `scatter` combines update slice k with the data slice `indices[k]` along
+// `axis`; `scatter_along_axis` combines each update element with the data
+// element whose coordinate on `axis` its index gives. Both view data and
+// updates as [outer, dim, inner] around the axis. Every index is checked
+// before the output is written.
 void scatter(Exec& e, bool alongAxis) {
     const Tensor& data = e.in("data");
     const Tensor& ind = e.in("indices");
     const Tensor& upd = e.in("updates");
+    if (ind.storage() != Storage::integer) e.fail("indices must be integers");
+    if (data.storage() == Storage::text || upd.storage() != data.storage()) e.fail("data and updates must be numbers of one kind");
+    if (data.rank() < 1) e.fail("data needs rank 1 or more");
     const int64_t axis = normAxis(e, e.integer("axis", 0), data.rank());
-    const std::string mode = e.text("mode", "add");
+    const ScatterMode mode = scatterMode(e);
+    const auto a = static_cast<std::size_t>(axis);
+    if (alongAxis) {
+        if (ind.shape != upd.shape || ind.rank() != data.rank())
+            e.fail("indices " + shapeText(ind.shape) + " and updates " + shapeText(upd.shape) + " must share one shape of the data's rank");
+    } else if (ind.rank() != 1 || upd.rank() != data.rank() || upd.shape[a] != ind.count()) {
+        e.fail("updates " + shapeText(upd.shape) + " do not fit " + std::to_string(ind.count()) + " indices along axis " + std::to_string(axis));
+    }
+    for (std::size_t d = 0; d < data.shape.size(); ++d)
+        if (d != a && upd.shape[d] != data.shape[d]) e.fail("updates " + shapeText(upd.shape) + " do not fit data " + shapeText(data.shape));
+    const int64_t n = data.shape[a], k = upd.shape[a];
+    int64_t outer = 1, inner = 1;
+    for (std::size_t d = 0; d < a; ++d) outer *= data.shape[d];
+    for (std::size_t d = a + 1; d < data.shape.size(); ++d) inner *= data.shape[d];
+    for (int64_t j = 0; j < ind.count(); ++j) scatterIndex(e, ind.i[static_cast<std::size_t>(j)], n);
+
     Tensor& y = e.out(0);
-    y = data;
-    if (y.storage() == Storage::real) y.dtype = DType::fp32;
-    const auto ds = stridesOf(data.shape);
-    const auto us = stridesOf(upd.shape);
-    if (alongAxis && (ind.shape != upd.shape || ind.rank() != data.rank())) e.fail("indices and updates must share a shape of the data's rank");
-    if (!alongAxis) {
-        if (ind.rank() != 1 || upd.rank() != data.rank() || upd.shape[static_cast<std::size_t>(axis)] != ind.count()) e.fail("updates do not fit the indices");
-        for (int64_t d = 0; d < data.rank(); ++d)
-            if (d != axis && upd.shape[static_cast<std::size_t>(d)] != data.shape[static_cast<std::size_t>(d)]) e.fail("updates do not fit the data");
-    }
-    std::vector<int64_t> idx(upd.shape.size(), 0);
-    for (int64_t u = 0; u < upd.count(); ++u) {
-        int64_t off = 0;
-        for (std::size_t d = 0; d < idx.size(); ++d) {
-            int64_t v = idx[d];
-            if (static_cast<int64_t>(d) == axis)
-                v = boundedIndex(e, static_cast<int64_t>(alongAxis ? ind.at(u) : ind.at(idx[d])), data.shape[d]);
-            else if (v >= data.shape[d])
-                e.fail("updates do not fit the data");
-            off += v * ds[d];
+    const bool integral = data.storage() == Storage::integer;
+    y.reset(integral ? data.dtype : DType::fp32, data.shape);
+    if (integral) std::copy(data.i.begin(), data.i.end(), y.i.begin());
+    else std::copy(data.f.begin(), data.f.end(), y.f.begin());
+    for (int64_t o = 0; o < outer; ++o)
+        for (int64_t j = 0; j < k; ++j) {
+            const int64_t src = (o * k + j) * inner;
+            for (int64_t in = 0; in < inner; ++in) {
+                const int32_t index = ind.i[static_cast<std::size_t>(alongAxis ? src + in : j)];
+                const auto dst = static_cast<std::size_t>((o * n + (index < 0 ? index + n : index)) * inner + in);
+                const auto u = static_cast<std::size_t>(src + in);
+                if (integral) y.i[dst] = static_cast<int32_t>(std::clamp(scatterCombine(e, mode, y.i[dst], upd.i[u], true), -2147483648.0, 2147483647.0));
+                else y.f[dst] = static_cast<float>(scatterCombine(e, mode, y.f[dst], upd.f[u], false));
+            }
         }
-        const double r = combine(e, mode, y.at(off), upd.at(u));
-        if (y.storage() == Storage::real) y.f[static_cast<std::size_t>(off)] = static_cast<float>(r);
-        else y.i[static_cast<std::size_t>(off)] = static_cast<int32_t>(r);
-        for (std::size_t d = idx.size(); d-- > 0;) {
-            if (++idx[d] < upd.shape[d]) break;
-            idx[d] = 0;
-        }
-    }
-    (void)us;
 }
 
 void prelu(Exec& e) {
@@ -475,6 +500,61 @@ void l2Norm(Exec& e) {
     }
 }
 
+// Each element divided by (k + alpha/size · Σ x²)^beta, the sum taken over a
+// window of `size` channels around its own: size/2 before it and
+// (size − 1)/2 after it, cut at the first and last channel.
+void localResponseNorm(Exec& e) {
+    const Tensor& x = e.realIn("x");
+    if (x.rank() < 3) e.fail("x must be [N, C, spatial...] of rank 3 or more");
+    const int64_t size = e.integer("size");
+    if (size < 1) e.fail("size must be positive, not " + std::to_string(size));
+    const double alpha = e.real("alpha", 1e-4), beta = e.real("beta", 0.75), k = e.real("k", 1.0);
+    const int64_t N = x.shape[0], C = x.shape[1], S = N * C == 0 ? 0 : x.count() / (N * C);
+    const int64_t before = size / 2, after = (size - 1) / 2;
+    Tensor& y = e.out(0);
+    y.reset(DType::fp32, x.shape);
+    const float* xf = x.f.data();
+    float* yf = y.f.data();
+    for (int64_t n = 0; n < N; ++n)
+        for (int64_t c = 0; c < C; ++c) {
+            float* yc = yf + (n * C + c) * S;
+            std::fill(yc, yc + S, 0.0f);
+            for (int64_t w = std::max<int64_t>(0, c - before); w <= std::min(C - 1, c + after); ++w) {
+                const float* xw = xf + (n * C + w) * S;
+                for (int64_t s = 0; s < S; ++s) yc[s] += xw[s] * xw[s];
+            }
+            const float* xc = xf + (n * C + c) * S;
+            for (int64_t s = 0; s < S; ++s)
+                yc[s] = static_cast<float>(xc[s] * std::pow(k + alpha / static_cast<double>(size) * yc[s], -beta));
+        }
+}
+
+// alpha_c · log(1 + e^(beta_c · x)) per channel (axis 1), computed as
+// max(z, 0) + log1p(e^−|z|) so that large inputs neither overflow nor round
+// to zero.
+void softplusParametric(Exec& e) {
+    const Tensor& x = e.realIn("x");
+    const Tensor& alpha = e.realIn("alpha");
+    const Tensor& beta = e.realIn("beta");
+    if (x.rank() < 3) e.fail("x must be [N, C, spatial...] of rank 3 or more");
+    const int64_t N = x.shape[0], C = x.shape[1], S = N * C == 0 ? 0 : x.count() / (N * C);
+    if (alpha.count() != C || beta.count() != C)
+        e.fail("alpha and beta must have one value per channel (" + std::to_string(C) + "), not " + std::to_string(alpha.count()) + " and " +
+               std::to_string(beta.count()));
+    Tensor& y = e.out(0);
+    y.reset(DType::fp32, x.shape);
+    for (int64_t n = 0; n < N; ++n)
+        for (int64_t c = 0; c < C; ++c) {
+            const float a = alpha.f[static_cast<std::size_t>(c)], b = beta.f[static_cast<std::size_t>(c)];
+            const float* xc = x.f.data() + (n * C + c) * S;
+            float* yc = y.f.data() + (n * C + c) * S;
+            for (int64_t s = 0; s < S; ++s) {
+                const float z = b * xc[s];
+                yc[s] = a * (std::max(z, 0.0f) + std::log1p(std::exp(-std::fabs(z))));
+            }
+        }
+}
+
 } // namespace
 
 void registerSpatialKernels(KernelTable& t) {
@@ -493,6 +573,9 @@ void registerSpatialKernels(KernelTable& t) {
     t["scatter_along_axis"] = [](Exec& e) { scatter(e, true); };
     t["prelu"] = prelu;
     t["l2_norm"] = l2Norm;
+    t["local_response_norm"] = localResponseNorm;
+    t["softplus_parametric"] = softplusParametric;
+    t["resize_nearest_neighbor"] = resizeNearest;
 }
 
 } // namespace brannowick::ml::runtime

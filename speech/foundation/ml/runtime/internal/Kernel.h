@@ -99,4 +99,13 @@ int64_t normAxis(const Exec& e, int64_t axis, int64_t rank);
 // NumPy broadcast of two shapes; fails when incompatible.
 std::vector<int64_t> broadcastShapes(const Exec& e, std::span<const int64_t> a, std::span<const int64_t> b);
 
+// The scatter family's shared rules. An index into a dimension of `n`: before
+// ios17 negative indices count from the end, from ios17 they are out of
+// range; anything outside fails. A mode names how an update meets the old
+// value; integer division by zero fails.
+enum class ScatterMode { update, add, sub, mul, div, max, min };
+int64_t scatterIndex(const Exec& e, int64_t index, int64_t n);
+ScatterMode scatterMode(const Exec& e);
+double scatterCombine(const Exec& e, ScatterMode mode, double old, double update, bool integral);
+
 } // namespace brannowick::ml::runtime

@@ -3,6 +3,9 @@
 // scatters) or by hand.
 #include "RuntimeTestSupport.h"
 
+#include <algorithm>
+#include <limits>
+
 using namespace rt_test;
 
 namespace {
@@ -148,6 +151,125 @@ TEST(SpatialKernels, TopkOneHotGatherNdScatterPreluAndL2Norm) {
     std::vector<float> l2;
     for (float v : x) l2.push_back(static_cast<float>(v / std::sqrt(norm)));
     expectNear(valuesOf(out[8]), l2, 1e-6f, "l2_norm");
+}
+
+std::vector<int64_t> unravelIndex(int64_t k, const std::vector<int64_t>& shape) {
+    std::vector<int64_t> idx(shape.size());
+    for (std::size_t d = shape.size(); d-- > 0;) {
+        idx[d] = k % shape[d];
+        k /= shape[d];
+    }
+    return idx;
+}
+
+int64_t ravelIndex(const std::vector<int64_t>& idx, const std::vector<int64_t>& shape) {
+    int64_t k = 0;
+    for (std::size_t d = 0; d < shape.size(); ++d) k = k * shape[d] + idx[d];
+    return k;
+}
+
+double combineRef(const std::string& mode, double a, double b, bool integral) {
+    if (mode == "update") return b;
+    if (mode == "add") return a + b;
+    if (mode == "sub") return a - b;
+    if (mode == "mul") return a * b;
+    if (mode == "div") return integral ? std::trunc(a / b) : a / b;
+    return mode == "max" ? std::max(a, b) : std::min(a, b);
+}
+
+struct ScatterCase {
+    std::string op; // scatter or scatter_along_axis
+    std::vector<int64_t> data, upd; // shapes; along-axis indices share the updates' shape
+    int64_t axis;
+    std::vector<int64_t> indices;
+    std::string opset;
+};
+
+std::string scatterBody(const ScatterCase& c, const std::string& mode, const std::string& dtype) {
+    return "        " + ttype(dtype, c.data) + " y = " + c.op + "(axis = int32(" + std::to_string(c.axis) + "), data = d, indices = i, mode = string(\"" +
+           mode + "\"), updates = u)[name = string(\"y\")];";
+}
+
+std::vector<int64_t> indexShape(const ScatterCase& c) {
+    return c.op == "scatter" ? std::vector<int64_t>{static_cast<int64_t>(c.indices.size())} : c.upd;
+}
+
+// Reference: walk the updates in order; the target is the update's own
+// coordinate with the axis coordinate taken from the indices.
+TEST(SpatialKernels, ScatterAndScatterAlongAxisMatchAReferenceLoopInEveryMode) {
+    const ScatterCase cases[] = {
+        {"scatter", {4, 3}, {2, 3}, 0, {3, 1}, "ios17"},
+        {"scatter", {2, 5, 2}, {2, 3, 2}, 1, {4, 0, 4}, "ios17"},        // repeated index: applied in order
+        {"scatter", {2, 5, 2}, {2, 2, 2}, -2, {-1, -5}, "ios16"},        // negative axis and indices count from the end
+        {"scatter", {3, 2}, {3, 0}, 1, {}, "ios17"},                      // no updates
+        {"scatter_along_axis", {3, 4}, {3, 2}, 1, {3, 0, 1, 1, 2, 3}, "ios17"},
+        {"scatter_along_axis", {3, 2, 2}, {2, 2, 2}, 0, {2, 0, 1, 2, 0, 0, 1, 1}, "ios17"},
+        {"scatter_along_axis", {2, 3}, {2, 2}, -1, {-3, 2, -1, 0}, "ios15"},
+    };
+    std::mt19937 rng(53);
+    for (const auto& c : cases)
+        for (const std::string mode : {"update", "add", "sub", "mul", "div", "max", "min"})
+            for (const bool integral : {false, true}) {
+                const std::string dtype = integral ? "int32" : "fp32";
+                auto data = randomVector(static_cast<std::size_t>(countOf(c.data)), rng, -9.0f, 9.0f);
+                auto upd = randomVector(static_cast<std::size_t>(countOf(c.upd)), rng, 1.0f, 4.0f);
+                if (integral) {
+                    for (auto& v : data) v = std::round(v);
+                    for (auto& v : upd) v = std::round(v);
+                }
+                std::vector<float> want = data;
+                const auto a = static_cast<std::size_t>(c.axis < 0 ? c.axis + static_cast<int64_t>(c.data.size()) : c.axis);
+                for (int64_t u = 0; u < countOf(c.upd); ++u) {
+                    auto idx = unravelIndex(u, c.upd);
+                    int64_t index = c.indices[static_cast<std::size_t>(c.op == "scatter" ? idx[a] : u)];
+                    if (index < 0) index += c.data[a];
+                    idx[a] = index;
+                    float& target = want[static_cast<std::size_t>(ravelIndex(idx, c.data))];
+                    target = static_cast<float>(combineRef(mode, target, upd[static_cast<std::size_t>(u)], integral));
+                }
+                const std::vector<float> ind(c.indices.begin(), c.indices.end());
+                const auto out = run({{"d", c.data, data, dtype}, {"i", indexShape(c), ind, "int32"}, {"u", c.upd, upd, dtype}}, scatterBody(c, mode, dtype), {"y"},
+                                     c.opset);
+                expectNear(valuesOf(out[0]), want, 1e-6f, c.op + " " + mode + " " + dtype + " " + shapeList(c.data));
+            }
+}
+
+TEST(SpatialKernels, ScatterRefusesIndicesOutsideTheAxisBadShapesAndIntegerDivisionByZero) {
+    struct Case {
+        ScatterCase scatter;
+        std::string mode, dtype;
+        std::vector<float> upd; // empty: ones
+    };
+    const Case cases[] = {
+        {{"scatter", {3, 2}, {1, 2}, 0, {3}, "ios16"}, "add", "fp32", {}},                     // past the end
+        {{"scatter", {3, 2}, {1, 2}, 0, {-4}, "ios16"}, "add", "fp32", {}},                    // before the start
+        {{"scatter", {3, 2}, {1, 2}, 0, {-1}, "ios17"}, "add", "fp32", {}},                    // negative from ios17
+        {{"scatter_along_axis", {2, 3}, {2, 1}, 1, {0, -1}, "ios18"}, "add", "fp32", {}},      // negative from ios17
+        {{"scatter_along_axis", {2, 3}, {2, 1}, 1, {0, 3}, "ios15"}, "update", "fp32", {}},    // past the end
+        {{"scatter", {3, 2}, {2, 2}, 0, {0}, "ios17"}, "add", "fp32", {}},                     // updates longer than the indices
+        {{"scatter", {3, 2}, {1, 3}, 0, {0}, "ios17"}, "add", "fp32", {}},                     // updates wider than the data
+        {{"scatter_along_axis", {2, 3}, {3, 1}, 1, {0, 0, 0}, "ios17"}, "add", "fp32", {}},    // more rows than the data
+        {{"scatter", {3, 2}, {1, 2}, 2, {0}, "ios17"}, "add", "fp32", {}},                     // axis past the rank
+        {{"scatter", {3, 2}, {1, 2}, 0, {0}, "ios17"}, "avg", "fp32", {}},                     // unknown mode
+        {{"scatter", {3, 2}, {1, 2}, 0, {1}, "ios17"}, "div", "int32", {2, 0}},                // integer division by zero
+        {{"scatter_along_axis", {2, 3}, {2, 1}, 1, {0, 2}, "ios17"}, "div", "int32", {1, 0}},  // integer division by zero
+    };
+    for (const auto& c : cases) {
+        const auto& s = c.scatter;
+        const std::vector<float> upd = c.upd.empty() ? std::vector<float>(static_cast<std::size_t>(countOf(s.upd)), 1.0f) : c.upd;
+        const std::vector<float> ind(s.indices.begin(), s.indices.end());
+        EXPECT_THROW(run({{"d", s.data, std::vector<float>(static_cast<std::size_t>(countOf(s.data)), 6.0f), c.dtype}, {"i", indexShape(s), ind, "int32"}, {"u", s.upd, upd, c.dtype}},
+                         scatterBody(s, c.mode, c.dtype), {"y"}, s.opset),
+                     ModelError)
+            << s.op << " " << c.mode << " " << shapeList(s.upd) << " " << s.opset;
+    }
+    // Floating-point division by zero follows IEEE arithmetic, as the n-d scatter does.
+    const ScatterCase s = {"scatter", {2, 2}, {1, 2}, 0, {1}, "ios17"};
+    const auto out = run({{"d", {2, 2}, {1, 2, 3, -4}}, {"i", {1}, {1}, "int32"}, {"u", {1, 2}, {0, 0}}}, scatterBody(s, "div", "fp32"), {"y"});
+    const auto y = valuesOf(out[0]);
+    EXPECT_EQ(y[0], 1.0f);
+    EXPECT_EQ(y[2], std::numeric_limits<float>::infinity());
+    EXPECT_EQ(y[3], -std::numeric_limits<float>::infinity());
 }
 
 } // namespace
