@@ -272,4 +272,119 @@ TEST(SpatialKernels, ScatterRefusesIndicesOutsideTheAxisBadShapesAndIntegerDivis
     EXPECT_EQ(y[3], -std::numeric_limits<float>::infinity());
 }
 
+TEST(SpatialKernels, LocalResponseNormSumsSquaresOverNeighbouringChannels) {
+    struct Case {
+        std::vector<int64_t> shape;
+        int64_t size;
+        std::string params; // empty: the defaults alpha 1e-4, beta 0.75, k 1
+        double alpha, beta, k;
+    };
+    const Case cases[] = {
+        {{2, 5, 3}, 3, "alpha = fp32(0.5), beta = fp32(0.75), k = fp32(2), ", 0.5, 0.75, 2},
+        {{1, 6, 2, 3}, 4, "alpha = fp32(0.25), beta = fp32(1.5), k = fp32(1), ", 0.25, 1.5, 1}, // even window: two before, one after
+        {{1, 3, 4}, 7, "alpha = fp32(1), beta = fp32(0.5), k = fp32(0.5), ", 1, 0.5, 0.5},       // window wider than the channels
+        {{2, 4, 2}, 1, "alpha = fp32(0.75), beta = fp32(0.75), k = fp32(1), ", 0.75, 0.75, 1},
+        {{1, 4, 5}, 3, "", 1e-4, 0.75, 1},
+    };
+    std::mt19937 rng(61);
+    for (const auto& c : cases) {
+        const auto x = randomVector(static_cast<std::size_t>(countOf(c.shape)), rng, -3.0f, 3.0f);
+        const int64_t N = c.shape[0], C = c.shape[1], S = countOf(c.shape) / (N * C);
+        std::vector<float> want(x.size());
+        for (int64_t n = 0; n < N; ++n)
+            for (int64_t ch = 0; ch < C; ++ch)
+                for (int64_t sp = 0; sp < S; ++sp) {
+                    double sum = 0;
+                    for (int64_t w = ch - c.size / 2; w <= ch + (c.size - 1) / 2; ++w)
+                        if (w >= 0 && w < C) sum += std::pow(static_cast<double>(x[static_cast<std::size_t>((n * C + w) * S + sp)]), 2);
+                    const auto at = static_cast<std::size_t>((n * C + ch) * S + sp);
+                    want[at] = static_cast<float>(x[at] / std::pow(c.k + c.alpha / static_cast<double>(c.size) * sum, c.beta));
+                }
+        const std::string body = "        " + ttype("fp32", c.shape) + " y = local_response_norm(" + c.params + "size = int32(" + std::to_string(c.size) +
+                                 "), x = x)[name = string(\"y\")];";
+        expectNear(valuesOf(run({{"x", c.shape, x}}, body, {"y"})[0]), want, 1e-5f, "size " + std::to_string(c.size) + " " + shapeList(c.shape));
+    }
+    EXPECT_THROW(run({{"x", {1, 3, 2}, std::vector<float>(6, 1.0f)}}, "        tensor<fp32, [1, 3, 2]> y = local_response_norm(size = int32(0), x = x)[name = string(\"y\")];", {"y"}),
+                 ModelError);
+}
+
+TEST(SpatialKernels, SoftplusParametricScalesEachChannelAndStaysFiniteForLargeInputs) {
+    const std::vector<int64_t> shapes[] = {{2, 3, 4}, {1, 2, 2, 3}};
+    std::mt19937 rng(67);
+    for (const auto& shape : shapes) {
+        const int64_t N = shape[0], C = shape[1], S = countOf(shape) / (N * C);
+        auto x = randomVector(static_cast<std::size_t>(countOf(shape)), rng, -4.0f, 4.0f);
+        x[0] = 60.0f; // e^(beta·x) overflows fp32 for the larger betas
+        x[1] = -60.0f;
+        const auto alpha = randomVector(static_cast<std::size_t>(C), rng, 0.5f, 2.0f), beta = randomVector(static_cast<std::size_t>(C), rng, 0.5f, 3.0f);
+        std::vector<float> want(x.size());
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            const auto ch = static_cast<std::size_t>((static_cast<int64_t>(k) / S) % C);
+            const double z = static_cast<double>(beta[ch]) * x[k];
+            want[k] = static_cast<float>(alpha[ch] * (z > 30 ? z : std::log1p(std::exp(z))));
+        }
+        const std::string body = "        " + ttype("fp32", shape) + " y = softplus_parametric(alpha = " + floats(alpha, {C}) + ", beta = " + floats(beta, {C}) +
+                                 ", x = x)[name = string(\"y\")];";
+        expectNear(valuesOf(run({{"x", shape, x}}, body, {"y"})[0]), want, 1e-5f, shapeList(shape));
+    }
+    EXPECT_THROW(run({{"x", {1, 3, 2}, std::vector<float>(6, 1.0f)}},
+                     "        tensor<fp32, [1, 3, 2]> y = softplus_parametric(alpha = " + floats({1, 1}, {2}) + ", beta = " + floats({1, 1, 1}, {3}) +
+                         ", x = x)[name = string(\"y\")];",
+                     {"y"}),
+                 ModelError);
+}
+
+TEST(SpatialKernels, NearestNeighbourResizeAndUpsampleReadTheFlooredSourcePosition) {
+    struct Case {
+        std::vector<int64_t> shape;
+        int64_t oh, ow;    // resize targets; 0: upsample by the scales
+        float sh, sw;
+    };
+    const Case cases[] = {
+        {{1, 2, 3}, 5, 7, 0, 0},     // enlarge by fractional factors
+        {{2, 1, 6, 4}, 4, 3, 0, 0},  // shrink
+        {{1, 3, 3}, 3, 3, 0, 0},     // unchanged
+        {{1, 4, 1}, 2, 3, 0, 0},     // a single column spread
+        {{1, 2, 3}, 0, 0, 1.5f, 2.5f},
+        {{1, 1, 4, 5}, 0, 0, 0.5f, 1.0f},
+    };
+    std::mt19937 rng(71);
+    for (const auto& c : cases) {
+        const auto x = randomVector(static_cast<std::size_t>(countOf(c.shape)), rng);
+        const std::size_t r = c.shape.size();
+        const int64_t H = c.shape[r - 2], W = c.shape[r - 1];
+        const bool resize = c.oh > 0;
+        const int64_t OH = resize ? c.oh : static_cast<int64_t>(std::floor(static_cast<double>(H) * c.sh));
+        const int64_t OW = resize ? c.ow : static_cast<int64_t>(std::floor(static_cast<double>(W) * c.sw));
+        auto outShape = c.shape;
+        outShape[r - 2] = OH;
+        outShape[r - 1] = OW;
+        std::vector<float> want;
+        for (int64_t p = 0; p < countOf(c.shape) / (H * W); ++p)
+            for (int64_t i = 0; i < OH; ++i)
+                for (int64_t j = 0; j < OW; ++j) {
+                    const int64_t si = resize ? i * H / OH : std::min<int64_t>(H - 1, static_cast<int64_t>(std::floor(static_cast<double>(i) / c.sh)));
+                    const int64_t sj = resize ? j * W / OW : std::min<int64_t>(W - 1, static_cast<int64_t>(std::floor(static_cast<double>(j) / c.sw)));
+                    want.push_back(x[static_cast<std::size_t>((p * H + si) * W + sj)]);
+                }
+        const std::string args = resize ? "target_size_height = int32(" + std::to_string(c.oh) + "), target_size_width = int32(" + std::to_string(c.ow) + ")"
+                                        : "scale_factor_height = fp32(" + hexFloat(c.sh) + "), scale_factor_width = fp32(" + hexFloat(c.sw) + ")";
+        const std::string body = "        " + ttype("fp32", outShape) + " y = " + (resize ? "resize_nearest_neighbor" : "upsample_nearest_neighbor") + "(" + args +
+                                 ", x = x)[name = string(\"y\")];";
+        const auto out = run({{"x", c.shape, x}}, body, {"y"});
+        EXPECT_EQ(out[0].shape(), outShape) << shapeList(c.shape);
+        EXPECT_EQ(valuesOf(out[0]), want) << shapeList(c.shape) << " to " << shapeList(outShape);
+    }
+    const std::pair<std::vector<int64_t>, std::string> refused[] = {
+        {{1, 2, 3}, "target_size_height = int32(0), target_size_width = int32(2)"},
+        {{2, 3}, "target_size_height = int32(4), target_size_width = int32(2)"}, // rank 2
+        {{1, 0, 3}, "target_size_height = int32(4), target_size_width = int32(2)"}, // nothing to read from
+    };
+    for (const auto& [shape, args] : refused)
+        EXPECT_THROW(run({{"x", shape, std::vector<float>(static_cast<std::size_t>(countOf(shape)), 1.0f)}},
+                         "        tensor<fp32, [?, ?, ?]> y = resize_nearest_neighbor(" + args + ", x = x)[name = string(\"y\")];", {"y"}),
+                     ModelError)
+            << args;
+}
+
 } // namespace
