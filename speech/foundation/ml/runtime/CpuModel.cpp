@@ -172,6 +172,7 @@ const KernelTable& kernelTable() {
         registerIndexingKernels(t);
         registerResamplingKernels(t);
         registerEinsumKernels(t);
+        registerRandomKernels(t);
         registerNormKernels(t);
         return t;
     }();

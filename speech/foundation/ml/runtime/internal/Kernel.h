@@ -92,6 +92,7 @@ void registerSpatialKernels(KernelTable& table);
 void registerIndexingKernels(KernelTable& table);
 void registerResamplingKernels(KernelTable& table);
 void registerEinsumKernels(KernelTable& table);
+void registerRandomKernels(KernelTable& table);
 void registerNormKernels(KernelTable& table); // after registerElementwiseKernels
 
 // Normalises a possibly negative axis against `rank`; fails when out of range.
