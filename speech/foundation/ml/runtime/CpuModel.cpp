@@ -173,6 +173,7 @@ const KernelTable& kernelTable() {
         registerResamplingKernels(t);
         registerEinsumKernels(t);
         registerRandomKernels(t);
+        registerRearrangeKernels(t);
         registerNormKernels(t);
         return t;
     }();

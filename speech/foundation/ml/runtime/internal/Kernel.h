@@ -93,6 +93,7 @@ void registerIndexingKernels(KernelTable& table);
 void registerResamplingKernels(KernelTable& table);
 void registerEinsumKernels(KernelTable& table);
 void registerRandomKernels(KernelTable& table);
+void registerRearrangeKernels(KernelTable& table);
 void registerNormKernels(KernelTable& table); // after registerElementwiseKernels
 
 // Normalises a possibly negative axis against `rank`; fails when out of range.
