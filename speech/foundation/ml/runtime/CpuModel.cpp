@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -388,9 +389,69 @@ struct Plan {
     // Shapes the description allows beyond `?`: enumerated shapes per input.
     std::map<std::string, std::vector<std::vector<int64_t>>> enumerated;
     std::map<std::string, std::vector<std::pair<int64_t, int64_t>>> ranges;
+    // Run-time values share buffers: a value whose last reader has run hands
+    // its buffer to a later value. Keeps a prediction's working set small
+    // enough to stay in cache instead of one buffer per statement.
+    std::vector<int> slotOf; // by value id; -1 for constants and states
+    std::size_t slotCount = 0;
 };
 
 bool isConstexpr(const std::string& op) { return op.rfind("constexpr_", 0) == 0; }
+
+// Gives every run-time value a buffer. A node's outputs never share a buffer
+// with its own inputs (kernels read their inputs while writing); a value
+// frees its buffer after its last reader, and the most recently freed buffer
+// is reused first, as it is the one most likely still in cache. Function
+// outputs keep theirs to the end.
+void assignSlots(Plan& plan) {
+    const std::size_t n = plan.constants.size();
+    constexpr std::size_t kForever = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> lastUse(n, 0);
+    auto runtimeValue = [&](int v) { return !plan.constants[static_cast<std::size_t>(v)] && plan.stateIndex[static_cast<std::size_t>(v)] < 0; };
+    for (std::size_t k = 0; k < plan.nodes.size(); ++k) {
+        for (const auto& in : plan.nodes[k].inputs) {
+            if (in.isTuple) {
+                for (int v : in.items) lastUse[static_cast<std::size_t>(v)] = k;
+            } else {
+                lastUse[static_cast<std::size_t>(in.value)] = k;
+            }
+        }
+        for (int v : plan.nodes[k].outputs) lastUse[static_cast<std::size_t>(v)] = std::max(lastUse[static_cast<std::size_t>(v)], k);
+    }
+    for (const auto& o : plan.outputs) lastUse[static_cast<std::size_t>(o.value)] = kForever;
+    plan.slotOf.assign(n, -1);
+    std::vector<int> free;
+    int next = 0;
+    auto take = [&](int v) {
+        if (!runtimeValue(v) || plan.slotOf[static_cast<std::size_t>(v)] >= 0) return;
+        if (free.empty()) {
+            plan.slotOf[static_cast<std::size_t>(v)] = next++;
+        } else {
+            plan.slotOf[static_cast<std::size_t>(v)] = free.back();
+            free.pop_back();
+        }
+    };
+    auto release = [&](int v, std::size_t k) {
+        if (runtimeValue(v) && lastUse[static_cast<std::size_t>(v)] == k && plan.slotOf[static_cast<std::size_t>(v)] >= 0) {
+            free.push_back(plan.slotOf[static_cast<std::size_t>(v)]);
+            lastUse[static_cast<std::size_t>(v)] = kForever; // released once, even when read twice by this node
+        }
+    };
+    for (const auto& p : plan.inputs) take(p.value);
+    for (std::size_t k = 0; k < plan.nodes.size(); ++k) {
+        const Node& node = plan.nodes[k];
+        for (int v : node.outputs) take(v);
+        for (const auto& in : node.inputs) {
+            if (in.isTuple) {
+                for (int v : in.items) release(v, k);
+            } else {
+                release(in.value, k);
+            }
+        }
+        for (int v : node.outputs) release(v, k);
+    }
+    plan.slotCount = static_cast<std::size_t>(next);
+}
 
 std::shared_ptr<Plan> buildPlan(const Function& fn, ConstantCache& cache) {
     auto plan = std::make_shared<Plan>();
@@ -515,6 +576,7 @@ std::shared_ptr<Plan> buildPlan(const Function& fn, ConstantCache& cache) {
                 if (out.name == o) type = out.type;
         plan->outputs.push_back({o, type, it->second});
     }
+    assignSlots(*plan);
     return plan;
 }
 
@@ -537,13 +599,14 @@ struct Context {
     std::vector<Tensor> slots;               // by value id (unused for constants)
     std::vector<const Tensor*> values;       // by value id
     std::vector<Tensor*> mutableValues;      // by value id
-    explicit Context(const Plan& plan) : slots(plan.constants.size()), values(plan.constants.size()), mutableValues(plan.constants.size()) {
+    explicit Context(const Plan& plan) : slots(plan.slotCount), values(plan.constants.size()), mutableValues(plan.constants.size()) {
         for (std::size_t k = 0; k < plan.constants.size(); ++k) {
             if (plan.constants[k]) {
                 values[k] = plan.constants[k].get();
             } else if (plan.stateIndex[k] < 0) {
-                values[k] = &slots[k];
-                mutableValues[k] = &slots[k];
+                Tensor* slot = &slots[static_cast<std::size_t>(plan.slotOf[k])];
+                values[k] = slot;
+                mutableValues[k] = slot;
             }
         }
     }
@@ -707,7 +770,7 @@ private:
                 throw ModelError(ModelError::Kind::typeMismatch, plan.label + ": input \"" + port.name + "\" must be a multi-array");
             const MultiArray a = value->multiArrayValue();
             checkInput(port, a);
-            copyInput(a, ctx->slots[static_cast<std::size_t>(port.value)], port.type.dtype);
+            copyInput(a, *ctx->mutableValues[static_cast<std::size_t>(port.value)], port.type.dtype);
         }
         for (const auto& node : plan.nodes) {
             Exec e(node, ctx->values.data(), ctx->mutableValues.data(), &state.arrays, &plan.stateIndex, &plan.label, false);

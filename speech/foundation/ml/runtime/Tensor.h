@@ -9,7 +9,9 @@
 
 #include "speech/foundation/ml/runtime/Types.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -69,6 +71,13 @@ struct Tensor {
         case Storage::integer: i.resize(n); break;
         case Storage::text: s.resize(n); break;
         }
+#ifndef NDEBUG
+        // Buffers are reused between values and predictions: in checked
+        // builds a kernel that reads its output before writing it sees
+        // poison rather than a plausible zero.
+        if (storageOf(type) == Storage::real) std::fill(f.begin(), f.end(), std::numeric_limits<float>::quiet_NaN());
+        if (storageOf(type) == Storage::integer) std::fill(i.begin(), i.end(), int32_t{-0x5a5a5a5b});
+#endif
     }
     void reset(DType type, std::initializer_list<int64_t> newShape) {
         reset(type, std::span<const int64_t>(newShape.begin(), newShape.size()));

@@ -231,6 +231,44 @@ TEST(CpuModel, OutputBackingsAreWrittenAndOutputsNeverAliasInputs) {
     EXPECT_THROW(predict(*model, {{"x", x}}, options), ModelError);
 }
 
+// Values share buffers once their last reader has run. The input is read
+// again after several other values have come and gone, one value is read
+// twice by one statement, an output's last reader comes early, and the shapes
+// change between predictions (the sequence length is flexible).
+TEST(CpuModel, BufferSharingKeepsEveryLiveValueIntact) {
+    TempDir dir;
+    const char* program = R"(program(1.3)
+{
+    func main<ios18>(tensor<fp32, [?, 3]> x) {
+            tensor<fp32, [?, 3]> a = relu(x = x)[name = string("a")];
+            tensor<fp32, [?, 3]> b = add(x = a, y = a)[name = string("b")];
+            tensor<fp32, [?, 3]> c = exp(x = b)[name = string("c")];
+            tensor<fp32, [?, 3]> d = mul(x = c, y = x)[name = string("d")];
+            tensor<fp32, [?, 3]> e = sub(x = d, y = a)[name = string("e")];
+            tensor<fp32, [?, 6]> f = concat(axis = int32(1), interleave = bool(false), values = (e, a))[name = string("f")];
+        } -> (f, b);
+}
+)";
+    auto model = loadCpuModel(writeModel(dir.path(), program), {});
+    for (int rows : {4, 1, 7, 7}) {
+        std::vector<float> x;
+        for (int k = 0; k < rows * 3; ++k) x.push_back(0.25f * static_cast<float>(k % 7) - 0.6f);
+        auto out = predict(*model, {{"x", arrayOf({rows, 3}, x)}});
+        const auto f = out->featureValue("f")->multiArrayValue();
+        const auto b = out->featureValue("b")->multiArrayValue();
+        ASSERT_EQ(f.shape(), (std::vector<int64_t>{rows, 6}));
+        ASSERT_EQ(b.shape(), (std::vector<int64_t>{rows, 3}));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 3; ++c) {
+                const float xv = x[static_cast<std::size_t>(r * 3 + c)];
+                const float av = std::max(xv, 0.0f), bv = 2.0f * av;
+                EXPECT_FLOAT_EQ(static_cast<float>(b.value(r * 3 + c)), bv);
+                EXPECT_NEAR(static_cast<float>(f.value(r * 6 + c)), std::exp(bv) * xv - av, 1e-5f) << rows << " rows, at " << r << "," << c;
+                EXPECT_FLOAT_EQ(static_cast<float>(f.value(r * 6 + 3 + c)), av);
+            }
+    }
+}
+
 TEST(CpuModel, ConcurrentPredictionsOnOneModel) {
     WeightWriter w;
     std::mt19937 rng(9);
