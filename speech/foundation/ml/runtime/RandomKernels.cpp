@@ -18,6 +18,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <sstream>
 
 namespace brannowick::ml::runtime {
 
@@ -88,6 +89,13 @@ Tensor& shapedOutput(Exec& e) {
     return y;
 }
 
+// A value as the program would spell it: 0.5, not 0.500000.
+std::string number(double v) {
+    std::ostringstream text;
+    text << v;
+    return text.str();
+}
+
 double realParam(Exec& e, const char* name, double fallback) {
     if (const Tensor* t = e.opt(name); t && t->storage() != Storage::real) e.fail(std::string(name) + " must be floating point");
     return e.real(name, fallback);
@@ -95,7 +103,7 @@ double realParam(Exec& e, const char* name, double fallback) {
 
 void randomNormal(Exec& e) {
     const double mean = realParam(e, "mean", 0.0), stddev = realParam(e, "stddev", 1.0);
-    if (!(stddev >= 0)) e.fail("stddev must be 0 or more, not " + std::to_string(stddev));
+    if (!(stddev >= 0)) e.fail("stddev must be 0 or more, not " + number(stddev));
     Generator g = generatorFor(e);
     Tensor& y = shapedOutput(e);
     // Box–Muller: two normal values from two uniforms; 1 − u keeps the
@@ -135,7 +143,7 @@ void randomUniform(Exec& e) {
 
 void randomBernoulli(Exec& e) {
     const double prob = realParam(e, "prob", 0.5);
-    if (!(prob >= 0 && prob <= 1)) e.fail("prob must lie in [0, 1], not " + std::to_string(prob));
+    if (!(prob >= 0 && prob <= 1)) e.fail("prob must lie in [0, 1], not " + number(prob));
     Generator g = generatorFor(e);
     Tensor& y = shapedOutput(e);
     for (float& v : y.f) v = g.uniform() < prob ? 1.0f : 0.0f;
@@ -169,7 +177,7 @@ void randomCategorical(Exec& e) {
         if (logits) {
             offset = -std::numeric_limits<double>::infinity();
             for (int64_t k = 0; k < events; ++k) {
-                if (std::isnan(row[k]) || row[k] == std::numeric_limits<float>::infinity()) e.fail("logits must be finite or −infinity");
+                if (std::isnan(row[k]) || row[k] == std::numeric_limits<float>::infinity()) e.fail("logits must be finite or -infinity");
                 offset = std::max(offset, static_cast<double>(row[k]));
             }
         }
@@ -177,7 +185,7 @@ void randomCategorical(Exec& e) {
         int64_t last = -1; // the last event that can be drawn
         for (int64_t k = 0; k < events; ++k) {
             const double v = row[k];
-            if (!logits && !(v >= 0 && v <= 1)) e.fail("probabilities must lie in [0, 1], not " + std::to_string(v));
+            if (!logits && !(v >= 0 && v <= 1)) e.fail("probabilities must lie in [0, 1], not " + number(v));
             const double w = logits ? (offset == -std::numeric_limits<double>::infinity() ? 0.0 : std::exp(v - offset)) : v;
             if (w > 0) last = k;
             total += w;
