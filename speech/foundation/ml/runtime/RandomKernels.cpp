@@ -150,9 +150,9 @@ void randomBernoulli(Exec& e) {
 }
 
 // `size` draws per distribution over the last axis of `x`, which holds
-// logits (mode "logits") or probabilities (mode "probs"; each in [0, 1], the
-// row scaled to sum to one). The drawn event indices are written as values of
-// x's type.
+// logits (mode "logits") or probabilities (mode "probs"; the row is scaled to
+// sum to one, as taking their logarithms as logits would). The drawn event
+// indices are written as values of x's type.
 void randomCategorical(Exec& e) {
     const Tensor& x = e.realIn("x");
     const std::string mode = e.text("mode", "logits");
@@ -185,7 +185,7 @@ void randomCategorical(Exec& e) {
         int64_t last = -1; // the last event that can be drawn
         for (int64_t k = 0; k < events; ++k) {
             const double v = row[k];
-            if (!logits && !(v >= 0 && v <= 1)) e.fail("probabilities must lie in [0, 1], not " + number(v));
+            if (!logits && !(v >= 0 && std::isfinite(v))) e.fail("probabilities must be finite and 0 or more, not " + number(v));
             const double w = logits ? (offset == -std::numeric_limits<double>::infinity() ? 0.0 : std::exp(v - offset)) : v;
             if (w > 0) last = k;
             total += w;

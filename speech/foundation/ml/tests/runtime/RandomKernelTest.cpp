@@ -121,7 +121,7 @@ TEST(RandomKernels, CategoricalDrawsFollowLogitsOrProbabilitiesPerRow) {
     const Case cases[] = {
         {"probs", {0.1f, 0.2f, 0.3f, 0.4f, 0, 0, 1, 0}, {0.1, 0.2, 0.3, 0.4}},
         {"probs", {0.5f, 0, 0.5f, 0, 0, 1, 0, 0}, {0.5, 0, 0.5, 0}},          // impossible events are never drawn
-        {"probs", {0.2f, 0.2f, 0.2f, 0.2f, 0, 0, 0, 0.9f}, {0.25, 0.25, 0.25, 0.25}}, // rows are scaled to sum to one
+        {"probs", {1.5f, 4.5f, 0, 1.5f, 0, 0, 0, 0.9f}, {0.2, 0.6, 0, 0.2}}, // rows are scaled to sum to one
         {"logits", {std::log(0.6f), std::log(0.3f), std::log(0.1f), -1e4f, -1e4f, -1e4f, -1e4f, 30}, {0.6, 0.3, 0.1, 0}},
         {"logits", {100, 101, 100, 99, 5, -40, -40, -40}, {}}, // large logits stay finite; filled below
     };
@@ -162,7 +162,7 @@ TEST(RandomKernels, BadArgumentsGetAClearError) {
         statement("tensor<fp32, [?]>", "random_bernoulli(prob = fp32(-0.1), seed = int32(-1), shape = " + ints({2}) + ")"),
         statement("tensor<fp32, [?]>", "random_categorical(mode = string(\"logits\"), seed = int32(-1), size = int32(0), x = " + floats({1, 2}, {2}) + ")"),
         statement("tensor<fp32, [?]>", "random_categorical(mode = string(\"odds\"), seed = int32(-1), size = int32(1), x = " + floats({1, 2}, {2}) + ")"),
-        statement("tensor<fp32, [?]>", "random_categorical(mode = string(\"probs\"), seed = int32(-1), size = int32(1), x = " + floats({-0.5f, 1.5f}, {2}) + ")"),
+        statement("tensor<fp32, [?]>", "random_categorical(mode = string(\"probs\"), seed = int32(-1), size = int32(1), x = " + floats({-0.5f, 0.5f}, {2}) + ")"),
         statement("tensor<fp32, [?]>", "random_categorical(mode = string(\"probs\"), seed = int32(-1), size = int32(1), x = " + floats({0, 0}, {2}) + ")"),
         statement("tensor<fp32, [?]>", "random_categorical(mode = string(\"logits\"), seed = int32(-1), size = int32(1), x = " + floats({NAN, 0}, {2}) + ")"),
     };
