@@ -197,7 +197,8 @@ void upsampleNearest(Exec& e) {
     if (x.rank() < 3) e.fail("x needs rank 3 or more");
     const double sh = e.real("scale_factor_height", 1), sw = e.real("scale_factor_width", 1);
     if (!(sh > 0) || !(sw > 0)) e.fail("scale factors must be positive");
-    std::vector<int64_t> shape = x.shape;
+    thread_local std::vector<int64_t> shape; // keeps its capacity between runs
+    shape.assign(x.shape.begin(), x.shape.end());
     const std::size_t r = shape.size();
     const int64_t H = x.shape[r - 2], W = x.shape[r - 1];
     shape[r - 2] = static_cast<int64_t>(std::floor(static_cast<double>(H) * sh));
@@ -215,7 +216,8 @@ void resizeNearest(Exec& e) {
     if (x.rank() < 3) e.fail("x needs rank 3 or more");
     const int64_t OH = e.integer("target_size_height"), OW = e.integer("target_size_width");
     if (OH < 1 || OW < 1) e.fail("target sizes must be positive, not " + std::to_string(OH) + " x " + std::to_string(OW));
-    std::vector<int64_t> shape = x.shape;
+    thread_local std::vector<int64_t> shape; // keeps its capacity between runs
+    shape.assign(x.shape.begin(), x.shape.end());
     const std::size_t r = shape.size();
     const int64_t H = x.shape[r - 2], W = x.shape[r - 1];
     int64_t planes = 1;
