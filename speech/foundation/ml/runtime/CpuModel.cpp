@@ -4,6 +4,7 @@
 #include "speech/foundation/ml/runtime/Program.h"
 #include "speech/foundation/ml/runtime/WeightFile.h"
 #include "speech/foundation/ml/runtime/internal/Kernel.h"
+#include "speech/foundation/ml/runtime/internal/PackedGemm.h"
 #include "speech/foundation/ml/runtime/internal/SharedWeights.h"
 
 #include <cblas.h>
@@ -222,6 +223,8 @@ struct ConstantCache {
     // replaced file is never served from another file's decoded blobs.
     std::map<std::string, std::string> identities;
     std::map<std::tuple<std::string, uint64_t, int, std::vector<int64_t>>, std::shared_ptr<const Tensor>> blobs;
+    // Where each decoded blob sits in the table shared between loads.
+    std::map<const Tensor*, BlobKey> sharedKeys;
 
     const WeightFile& file(const std::string& path, SourceLocation at) {
         auto it = files.find(path);
@@ -319,6 +322,7 @@ std::shared_ptr<const Tensor> decodeBlob(const Literal& lit, ConstantCache& cach
     }
     if (declared == DType::fp16 && count >= 4096) t->half = std::make_shared<HalfCopy>();
     cache.blobs[key] = t;
+    if (sharedKey) cache.sharedKeys[t.get()] = *sharedKey;
     if (sharedKey) {
         auto& table = sharedBlobs();
         std::lock_guard lock(table.mutex);
@@ -453,6 +457,55 @@ void assignSlots(Plan& plan) {
     plan.slotCount = static_cast<std::size_t>(next);
 }
 
+// A constant read only as linear layers' weight is laid out for the matrix
+// kernel now; the plain copy is dropped with the load's cache, so the
+// weight is held once. A weight that came as fp16 stays fp16.
+void packLinearWeights(Plan& plan, ConstantCache& cache) {
+    if (!packedProductsAvailable()) return;
+    const std::size_t n = plan.constants.size();
+    std::vector<int> uses(n, 0), weightUses(n, 0);
+    for (const auto& node : plan.nodes)
+        for (const auto& in : node.inputs) {
+            if (in.isTuple) {
+                for (int v : in.items) ++uses[static_cast<std::size_t>(v)];
+                continue;
+            }
+            ++uses[static_cast<std::size_t>(in.value)];
+            if (node.op == "linear" && in.name == "weight") ++weightUses[static_cast<std::size_t>(in.value)];
+        }
+    for (const auto& o : plan.outputs) ++uses[static_cast<std::size_t>(o.value)];
+    std::map<const Tensor*, std::shared_ptr<const Tensor>> done; // one packed copy per decoded weight
+    for (std::size_t v = 0; v < n; ++v) {
+        const auto& t = plan.constants[v];
+        if (!t || weightUses[v] == 0 || weightUses[v] != uses[v] || t->storage() != Storage::real || t->rank() != 2 || t->count() == 0) continue;
+        auto& packed = done[t.get()];
+        if (!packed) {
+            // Another function of the same file may have packed this blob already.
+            std::optional<BlobKey> key;
+            if (auto it = cache.sharedKeys.find(t.get()); it != cache.sharedKeys.end()) {
+                key = it->second;
+                std::get<2>(*key) += 1000; // the packed layout of the same blob
+                auto& table = sharedBlobs();
+                std::lock_guard lock(table.mutex);
+                if (auto found = table.blobs.find(*key); found != table.blobs.end()) packed = found->second.lock();
+            }
+            if (!packed) {
+                auto p = std::make_shared<Tensor>();
+                p->dtype = t->dtype;
+                p->shape = t->shape;
+                p->packed = packWeights(t->f.data(), t->shape[0], t->shape[1], t->dtype == DType::fp16);
+                packed = std::move(p);
+                if (key) {
+                    auto& table = sharedBlobs();
+                    std::lock_guard lock(table.mutex);
+                    table.blobs[*key] = packed;
+                }
+            }
+        }
+        plan.constants[v] = packed;
+    }
+}
+
 std::shared_ptr<Plan> buildPlan(const Function& fn, ConstantCache& cache) {
     auto plan = std::make_shared<Plan>();
     plan->label = cache.label;
@@ -576,6 +629,7 @@ std::shared_ptr<Plan> buildPlan(const Function& fn, ConstantCache& cache) {
                 if (out.name == o) type = out.type;
         plan->outputs.push_back({o, type, it->second});
     }
+    packLinearWeights(*plan, cache);
     assignSlots(*plan);
     return plan;
 }

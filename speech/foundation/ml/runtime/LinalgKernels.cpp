@@ -5,6 +5,7 @@
 #include "speech/foundation/ml/runtime/internal/Kernel.h"
 
 #include "speech/foundation/ml/Float16.h"
+#include "speech/foundation/ml/runtime/internal/PackedGemm.h"
 #include "speech/foundation/ml/runtime/internal/WorkerPool.h"
 
 #include <cblas.h>
@@ -118,6 +119,10 @@ void linear(Exec& e) {
     Tensor& y = e.out(0);
     y.reset(DType::fp32, shape);
     const int64_t rows = din == 0 ? 0 : x.count() / din;
+    if (w.packed) {
+        packedProduct(x.f.data(), rows, *w.packed, b ? b->f.data() : nullptr, y.f.data());
+        return;
+    }
     if (rows <= 2 && din > 0) {
         for (int64_t r = 0; r < rows; ++r) {
             float* out = y.f.data() + r * dout;

@@ -30,6 +30,8 @@ struct HalfCopy {
     std::vector<uint16_t> bits;
 };
 
+struct PackedMatrix;
+
 inline Storage storageOf(DType t) {
     if (t == DType::string) return Storage::text;
     return isFloat(t) ? Storage::real : Storage::integer;
@@ -45,6 +47,9 @@ struct Tensor {
     std::vector<int32_t> i;     // integer and boolean storage
     std::vector<std::string> s; // text storage
     std::shared_ptr<HalfCopy> half; // constants declared fp16 only
+    // A constant weight only ever multiplied as a linear layer's weight is
+    // laid out for the matrix kernel at load instead; `f` is then empty.
+    std::shared_ptr<const PackedMatrix> packed;
 
     Storage storage() const { return storageOf(dtype); }
     int64_t count() const {

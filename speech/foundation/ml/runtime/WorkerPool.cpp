@@ -1,12 +1,29 @@
 #include "speech/foundation/ml/runtime/internal/WorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace brannowick::ml::runtime {
 
+namespace {
+
+void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// How long a worker keeps looking for the next job before it sleeps.
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+} // namespace
+
 WorkerPool& WorkerPool::shared() {
-    // Matrix-vector products stop scaling once memory bandwidth is used up.
-    static WorkerPool pool(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) - 1);
+    static WorkerPool pool(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u)) - 1);
     return pool;
 }
 
@@ -18,15 +35,15 @@ WorkerPool::~WorkerPool() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
+        generation_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
     for (auto& t : threads_) t.join();
 }
 
 void WorkerPool::work() {
-    // Takes pieces until none are left; mutex_ is held on entry and exit.
-    std::unique_lock lock(mutex_, std::adopt_lock);
-    while (next_ < n_) {
+    std::unique_lock lock(mutex_);
+    while (fn_ && next_ < n_) {
         const int64_t begin = next_;
         const int64_t end = std::min(n_, begin + piece_);
         next_ = end;
@@ -34,22 +51,36 @@ void WorkerPool::work() {
         lock.unlock();
         (*fn)(begin, end);
         lock.lock();
+        finished_ += end - begin;
+        if (finished_ == n_) done_.notify_all();
     }
-    lock.release();
 }
 
 void WorkerPool::run() {
     uint64_t seen = 0;
-    std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-        if (stop_) return;
-        seen = generation_;
-        lock.release();
+        // Spin a little: the next kernel's job usually follows at once.
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        bool fresh = false;
+        for (int k = 0; !fresh; ++k) {
+            fresh = generation_.load(std::memory_order_acquire) != seen;
+            if (!fresh) {
+                cpuRelax();
+                if ((k & 63) == 63 && std::chrono::steady_clock::now() > until) break;
+            }
+        }
+        if (!fresh) {
+            std::unique_lock lock(mutex_);
+            ++sleeping_;
+            wake_.wait(lock, [&] { return stop_ || generation_.load(std::memory_order_relaxed) != seen; });
+            --sleeping_;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (stop_) return;
+        }
+        seen = generation_.load(std::memory_order_acquire);
         work();
-        lock = std::unique_lock(mutex_, std::adopt_lock);
-        ++acknowledged_;
-        done_.notify_all();
     }
 }
 
@@ -61,19 +92,22 @@ void WorkerPool::parallelFor(int64_t n, int64_t grain, const std::function<void(
         return;
     }
     std::lock_guard job(jobMutex_, std::adopt_lock);
-    std::unique_lock lock(mutex_);
-    fn_ = &fn;
-    n_ = n;
-    piece_ = std::max(grain, (n + 4 * (workers + 1) - 1) / (4 * (workers + 1)));
-    next_ = 0;
-    acknowledged_ = 0;
-    ++generation_;
-    wake_.notify_all();
-    lock.release();
+    bool wakeSleepers = false;
+    {
+        std::lock_guard lock(mutex_);
+        fn_ = &fn;
+        n_ = n;
+        // About four pieces per thread: a descheduled thread then holds up only a small piece.
+        piece_ = std::max(grain, (n + 4 * (workers + 1) - 1) / (4 * (workers + 1)));
+        next_ = 0;
+        finished_ = 0;
+        generation_.fetch_add(1, std::memory_order_release);
+        wakeSleepers = sleeping_ > 0;
+    }
+    if (wakeSleepers) wake_.notify_all();
     work();
-    lock = std::unique_lock(mutex_, std::adopt_lock);
-    // Every worker looks at each job once, so none can still be reading it after this.
-    done_.wait(lock, [&] { return acknowledged_ == workers; });
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return finished_ == n_; });
     fn_ = nullptr;
 }
 

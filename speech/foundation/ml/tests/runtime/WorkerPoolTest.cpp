@@ -29,4 +29,18 @@ TEST(WorkerPool, EveryIndexRunsExactlyOnceEvenWithConcurrentCallers) {
     }
 }
 
+// Jobs follow each other faster than a worker can go to sleep: a worker that
+// wakes late must join the job that is running, never replay an old one.
+TEST(WorkerPool, BackToBackShortJobsRunEachIndexOnce) {
+    WorkerPool pool(6);
+    for (int job = 0; job < 3000; ++job) {
+        const int64_t n = 1 + job % 23;
+        std::vector<int> hits(static_cast<std::size_t>(n), 0);
+        pool.parallelFor(n, 1, [&hits](int64_t begin, int64_t end) {
+            for (int64_t k = begin; k < end; ++k) ++hits[static_cast<std::size_t>(k)];
+        });
+        for (int64_t k = 0; k < n; ++k) ASSERT_EQ(hits[static_cast<std::size_t>(k)], 1) << "job " << job << " index " << k;
+    }
+}
+
 } // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// Products with a constant weight matrix laid out once, at load, for the
+// CPU's widest vectors: y[M, N] = x[M, K] · Wᵀ (+ bias), W given as [N, K].
+//
+// The weight is stored in column panels of kPanel outputs, each panel K rows
+// deep with its kPanel values side by side, so the inner loop reads it
+// strictly in order and nothing is repacked per call. Weights that came as
+// half precision stay half precision (exactly the same values, half the
+// memory traffic) and are widened in registers.
+//
+// Thread-safety: a PackedMatrix is immutable after packing; products may run
+// from several threads at once (each call splits itself over the worker pool).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace brannowick::ml::runtime {
+
+struct PackedMatrix {
+    static constexpr int64_t kPanel = 32;
+    int64_t N = 0, K = 0;
+    bool half = false;
+    std::vector<uint16_t> halves; // when half: panels of K × kPanel
+    std::vector<float> floats;    // otherwise
+};
+
+// True when this CPU runs the packed kernels (AVX-512F).
+bool packedProductsAvailable();
+
+// Packs a row-major [N, K] weight. `asHalf` keeps it in half precision: only
+// for values that came as fp16, which convert back exactly.
+std::shared_ptr<const PackedMatrix> packWeights(const float* w, int64_t N, int64_t K, bool asHalf);
+
+// y[M, N] = x[M, K] · Wᵀ + bias (bias may be null). x rows are contiguous.
+void packedProduct(const float* x, int64_t M, const PackedMatrix& w, const float* bias, float* y);
+
+} // namespace brannowick::ml::runtime
