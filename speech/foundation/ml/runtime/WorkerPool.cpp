@@ -84,7 +84,7 @@ void WorkerPool::run() {
     }
 }
 
-void WorkerPool::parallelFor(int64_t n, int64_t grain, const std::function<void(int64_t, int64_t)>& fn) {
+void WorkerPool::parallelFor(int64_t n, int64_t grain, RangeFn fn) {
     if (n <= 0) return;
     const int64_t workers = static_cast<int64_t>(threads_.size());
     if (workers == 0 || n <= grain || !jobMutex_.try_lock()) {

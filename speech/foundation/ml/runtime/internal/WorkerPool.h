@@ -11,12 +11,30 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <type_traits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace brannowick::ml::runtime {
+
+// A non-owning reference to a callable taking a range: unlike std::function
+// it never allocates, so handing a kernel's lambda to the pool is free. Valid
+// only while the referenced callable lives (for the duration of the call).
+class RangeFn {
+public:
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, RangeFn>)
+    RangeFn(F&& f) // NOLINT: implicit, so call sites pass lambdas directly
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          call_([](void* o, int64_t begin, int64_t end) { (*static_cast<std::remove_reference_t<F>*>(o))(begin, end); }) {}
+    void operator()(int64_t begin, int64_t end) const { call_(object_, begin, end); }
+
+private:
+    void* object_;
+    void (*call_)(void*, int64_t, int64_t);
+};
 
 class WorkerPool {
 public:
@@ -35,7 +53,7 @@ public:
     // workers and the calling thread; returns when every piece is done. A
     // worker calls fn only for a piece it took while the job was running, so
     // fn need not outlive this call.
-    void parallelFor(int64_t n, int64_t grain, const std::function<void(int64_t, int64_t)>& fn);
+    void parallelFor(int64_t n, int64_t grain, RangeFn fn);
 
 private:
     void run();
@@ -45,7 +63,7 @@ private:
     std::mutex jobMutex_; // one job at a time
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    const std::function<void(int64_t, int64_t)>* fn_ = nullptr; // guarded by mutex_
+    const RangeFn* fn_ = nullptr;                                 // guarded by mutex_
     int64_t n_ = 0, piece_ = 0, next_ = 0, finished_ = 0;         // guarded by mutex_
     int sleeping_ = 0;                                            // guarded by mutex_
     bool stop_ = false;                                           // guarded by mutex_
