@@ -3,6 +3,7 @@
 #include "speech/foundation/ml/Float16.h"
 #include "speech/foundation/ml/runtime/Program.h"
 #include "speech/foundation/ml/runtime/WeightFile.h"
+#include "speech/foundation/ml/runtime/internal/HalfConvert.h"
 #include "speech/foundation/ml/runtime/internal/Kernel.h"
 #include "speech/foundation/ml/runtime/internal/PackedGemm.h"
 #include "speech/foundation/ml/runtime/internal/SharedWeights.h"
@@ -278,9 +279,7 @@ std::shared_ptr<const Tensor> decodeBlob(const Literal& lit, ConstantCache& cach
     const auto* p = reinterpret_cast<const unsigned char*>(b.data);
     const auto count = static_cast<std::size_t>(n);
     switch (declared) {
-    case DType::fp16:
-        for (std::size_t k = 0; k < count; ++k) t->f[k] = halfToFloat(static_cast<uint16_t>(p[2 * k] | (p[2 * k + 1] << 8)));
-        break;
+    case DType::fp16: halvesToFloats(p, t->f.data(), count); break;
     case DType::bf16:
         for (std::size_t k = 0; k < count; ++k) t->f[k] = bf16ToFloat(static_cast<uint16_t>(p[2 * k] | (p[2 * k + 1] << 8)));
         break;
@@ -677,8 +676,7 @@ void copyInput(const MultiArray& a, Tensor& t, DType declared) {
         if (contiguous && a.dataType() == MultiArrayDataType::Float32) {
             std::memcpy(t.f.data(), a.rawData(), static_cast<std::size_t>(n) * 4);
         } else if (contiguous && a.dataType() == MultiArrayDataType::Float16) {
-            const auto* h = static_cast<const uint16_t*>(a.rawData());
-            for (int64_t k = 0; k < n; ++k) t.f[static_cast<std::size_t>(k)] = halfToFloat(h[k]);
+            halvesToFloats(a.rawData(), t.f.data(), static_cast<std::size_t>(n));
         } else {
             for (int64_t k = 0; k < n; ++k) t.f[static_cast<std::size_t>(k)] = static_cast<float>(a.value(k));
         }
