@@ -456,9 +456,19 @@ void assignSlots(Plan& plan) {
     plan.slotCount = static_cast<std::size_t>(next);
 }
 
-// A constant read only as linear layers' weight is laid out for the matrix
-// kernel now; the plain copy is dropped with the load's cache, so the
+// A constant read only as the weight of linear layers or ungrouped
+// convolutions is laid out for the matrix kernel now; the plain copy is dropped with the load's cache, so the
 // weight is held once. A weight that came as fp16 stays fp16.
+// A convolution whose `groups` is the constant 1 (or absent).
+bool ungrouped(const Plan& plan, const Node& node) {
+    for (const auto& in : node.inputs) {
+        if (in.name != "groups") continue;
+        const auto& c = in.isTuple ? nullptr : plan.constants[static_cast<std::size_t>(in.value)];
+        return c && c->storage() == Storage::integer && c->count() == 1 && c->i[0] == 1;
+    }
+    return true;
+}
+
 void packLinearWeights(Plan& plan, ConstantCache& cache) {
     if (!packedProductsAvailable()) return;
     const std::size_t n = plan.constants.size();
@@ -470,13 +480,14 @@ void packLinearWeights(Plan& plan, ConstantCache& cache) {
                 continue;
             }
             ++uses[static_cast<std::size_t>(in.value)];
-            if (node.op == "linear" && in.name == "weight") ++weightUses[static_cast<std::size_t>(in.value)];
+            if (in.name == "weight" && (node.op == "linear" || (node.op == "conv" && ungrouped(plan, node))))
+                ++weightUses[static_cast<std::size_t>(in.value)];
         }
     for (const auto& o : plan.outputs) ++uses[static_cast<std::size_t>(o.value)];
     std::map<const Tensor*, std::shared_ptr<const Tensor>> done; // one packed copy per decoded weight
     for (std::size_t v = 0; v < n; ++v) {
         const auto& t = plan.constants[v];
-        if (!t || weightUses[v] == 0 || weightUses[v] != uses[v] || t->storage() != Storage::real || t->rank() != 2 || t->count() == 0) continue;
+        if (!t || weightUses[v] == 0 || weightUses[v] != uses[v] || t->storage() != Storage::real || t->rank() < 2 || t->count() == 0) continue;
         auto& packed = done[t.get()];
         if (!packed) {
             // Another function of the same file may have packed this blob already.
@@ -492,7 +503,8 @@ void packLinearWeights(Plan& plan, ConstantCache& cache) {
                 auto p = std::make_shared<Tensor>();
                 p->dtype = t->dtype;
                 p->shape = t->shape;
-                p->packed = packWeights(t->f.data(), t->shape[0], t->shape[1], t->dtype == DType::fp16);
+                // A convolution's [Cout, Cin, k...] weight is a [Cout, Cin × k...] matrix.
+                p->packed = packWeights(t->f.data(), t->shape[0], t->count() / t->shape[0], t->dtype == DType::fp16);
                 packed = std::move(p);
                 if (key) {
                     auto& table = sharedBlobs();

@@ -268,7 +268,7 @@ void conv(Exec& e) {
     const int64_t inSp = g.D[0] * g.D[1] * g.D[2], outSp = g.O[0] * g.O[1] * g.O[2], kVol = g.K[0] * g.K[1] * g.K[2];
     const int64_t cinG = g.Cin / g.groups, coutG = g.Cout / g.groups;
     const bool pointwise = kVol == 1 && g.S[0] == 1 && g.S[1] == 1 && g.S[2] == 1 && g.P[0] == 0 && g.P[1] == 0 && g.P[2] == 0 && inSp == outSp;
-    const bool depthwise = g.groups == g.Cin && coutG == 1;
+    const bool depthwise = g.groups == g.Cin && coutG == 1 && !w.packed;
     for (int64_t n = 0; n < g.N; ++n) {
         const float* xn = x.f.data() + n * g.Cin * inSp;
         float* yn = y.f.data() + n * g.Cout * outSp;
@@ -310,7 +310,8 @@ void conv(Exec& e) {
         }
         for (int64_t gi = 0; gi < g.groups; ++gi) {
             const float* xg = xn + gi * cinG * inSp;
-            const float* wg = w.f.data() + gi * coutG * cinG * kVol;
+            // A packed weight (ungrouped layers only) has no plain copy.
+            const float* wg = w.packed ? nullptr : w.f.data() + gi * coutG * cinG * kVol;
             float* yg = yn + gi * coutG * outSp;
             const float* cols = xg;
             if (!pointwise) {
@@ -340,6 +341,16 @@ void conv(Exec& e) {
                                 }
                             }
                 cols = c;
+            }
+            if (w.packed) {
+                if (g.groups != 1) e.fail("a packed weight in a grouped convolution");
+                // y[Cout, outSp] = W · cols, computed as colsᵀ · Wᵀ and turned back.
+                float* t = scratch(tlsScratch2, static_cast<std::size_t>(outSp * g.Cout));
+                packedProduct(cols, outSp, *w.packed, b ? b->f.data() : nullptr, t, true);
+                for (int64_t p0 = 0; p0 < outSp; p0 += 64)
+                    for (int64_t co = 0; co < g.Cout; ++co)
+                        for (int64_t p = p0; p < std::min(outSp, p0 + 64); ++p) yg[co * outSp + p] = t[p * g.Cout + co];
+                continue;
             }
             gemm(false, false, coutG, outSp, cinG * kVol, wg, cols, yg, nullptr);
             if (b)

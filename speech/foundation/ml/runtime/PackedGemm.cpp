@@ -79,6 +79,11 @@ void packRows(const float* x, int64_t K, int64_t m0, int mr, float* out) {
     }
 }
 
+// The same from x given as [K, M]: each k already holds the rows side by side.
+void packColumns(const float* x, int64_t M, int64_t K, int64_t m0, int mr, float* out) {
+    for (int64_t k = 0; k < K; ++k) std::memcpy(out + k * mr, x + k * M + m0, static_cast<std::size_t>(mr) * 4);
+}
+
 } // namespace
 
 bool packedProductsAvailable() {
@@ -113,7 +118,7 @@ std::shared_ptr<const PackedMatrix> packWeights(const float* w, int64_t N, int64
     return p;
 }
 
-void packedProduct(const float* x, int64_t M, const PackedMatrix& w, const float* bias, float* y) {
+void packedProduct(const float* x, int64_t M, const PackedMatrix& w, const float* bias, float* y, bool xByColumns) {
     const int64_t N = w.N, K = w.K;
     if (M == 0 || N == 0) return;
     if (K == 0) {
@@ -133,7 +138,8 @@ void packedProduct(const float* x, int64_t M, const PackedMatrix& w, const float
     pool.parallelFor(blocks, 1, [&](int64_t begin, int64_t end) {
         for (int64_t b = begin; b < end; ++b) {
             const int mr = static_cast<int>(std::min<int64_t>(kRows, M - b * kRows));
-            packRows(x, K, b * kRows, mr, a + b * kRows * K);
+            if (xByColumns) packColumns(x, M, K, b * kRows, mr, a + b * kRows * K);
+            else packRows(x, K, b * kRows, mr, a + b * kRows * K);
         }
     });
     // Work items: a panel against a group of row blocks. Enough items to keep

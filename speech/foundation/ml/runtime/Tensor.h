@@ -47,8 +47,9 @@ struct Tensor {
     std::vector<int32_t> i;     // integer and boolean storage
     std::vector<std::string> s; // text storage
     std::shared_ptr<HalfCopy> half; // constants declared fp16 only
-    // A constant weight only ever multiplied as a linear layer's weight is
-    // laid out for the matrix kernel at load instead; `f` is then empty.
+    // A constant only ever used as the weight of linear layers or ungrouped
+    // convolutions is laid out for the matrix kernel at load instead; `f` is
+    // then empty.
     std::shared_ptr<const PackedMatrix> packed;
 
     Storage storage() const { return storageOf(dtype); }

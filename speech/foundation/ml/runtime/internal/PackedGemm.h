@@ -32,7 +32,8 @@ bool packedProductsAvailable();
 // for values that came as fp16, which convert back exactly.
 std::shared_ptr<const PackedMatrix> packWeights(const float* w, int64_t N, int64_t K, bool asHalf);
 
-// y[M, N] = x[M, K] · Wᵀ + bias (bias may be null). x rows are contiguous.
-void packedProduct(const float* x, int64_t M, const PackedMatrix& w, const float* bias, float* y);
+// y[M, N] = x[M, K] · Wᵀ + bias (bias may be null). x is row-major [M, K],
+// or with `xByColumns` row-major [K, M] (a convolution's input columns).
+void packedProduct(const float* x, int64_t M, const PackedMatrix& w, const float* bias, float* y, bool xByColumns = false);
 
 } // namespace brannowick::ml::runtime

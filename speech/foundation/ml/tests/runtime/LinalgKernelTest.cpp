@@ -80,6 +80,8 @@ TEST(ConvKernel, MatchesTheReferenceForPadTypesStridesDilationsAndGroups) {
         {{1, 8, 12}, {9}, 8, 8, {1}, {1}, "same", {}, true},          // depthwise
         {{1, 64, 130, 129}, {3, 3}, 64, 64, {2, 2}, {1, 1}, "same", {}, true}, // depthwise, big enough to be split over threads
         {{1, 8, 7}, {1}, 5, 1, {1}, {1}, "valid", {}, true},          // pointwise
+        {{2, 40, 30}, {1}, 70, 1, {1}, {1}, "valid", {}, true},       // pointwise over several row tiles and weight panels
+        {{1, 1, 9}, {3}, 1, 1, {1}, {1}, "same", {}, false},          // one channel in and out: both depthwise and ungrouped
         {{2, 3, 7, 6}, {3, 2}, 4, 1, {2, 1}, {1, 2}, "same", {}, true},
         {{1, 4, 8, 8}, {3, 3}, 4, 4, {2, 2}, {1, 1}, "custom", {1, 0, 0, 2}, false},
         {{1, 6, 5, 6}, {3, 3}, 4, 2, {1, 1}, {1, 1}, "valid", {}, true},
