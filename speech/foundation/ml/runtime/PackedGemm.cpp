@@ -1,6 +1,5 @@
 #include "speech/foundation/ml/runtime/internal/PackedGemm.h"
 
-#include "speech/foundation/ml/Float16.h"
 #include "speech/foundation/ml/runtime/internal/WorkerPool.h"
 
 #include <immintrin.h>
@@ -84,6 +83,12 @@ void packColumns(const float* x, int64_t M, int64_t K, int64_t m0, int mr, float
     for (int64_t k = 0; k < K; ++k) std::memcpy(out + k * mr, x + k * M + m0, static_cast<std::size_t>(mr) * 4);
 }
 
+// out[k * kPanel] = row[k] in half precision for k in [k0, k1), by the
+// CPU's conversion (packing only runs where AVX-512, hence F16C, exists).
+__attribute__((target("f16c"))) void packHalfColumn(const float* row, int64_t k0, int64_t k1, uint16_t* out) {
+    for (int64_t k = k0; k < k1; ++k) out[k * kPanel] = _cvtss_sh(row[k], _MM_FROUND_TO_NEAREST_INT);
+}
+
 } // namespace
 
 bool packedProductsAvailable() {
@@ -101,16 +106,20 @@ std::shared_ptr<const PackedMatrix> packWeights(const float* w, int64_t N, int64
     if (asHalf) p->halves.assign(total, 0);
     else p->floats.assign(total, 0.0f);
     // Columns past N stay zero: their outputs are computed and never stored.
+    // Blocks of kDepth rows of a panel (4 KB in half precision) are filled
+    // column by column while they sit in cache.
+    constexpr int64_t kDepth = 64;
     WorkerPool::shared().parallelFor(panels, 1, [&](int64_t begin, int64_t end) {
         for (int64_t q = begin; q < end; ++q) {
             const int64_t cols = std::min(kPanel, N - q * kPanel);
-            for (int64_t c = 0; c < cols; ++c) {
-                const float* row = w + (q * kPanel + c) * K;
-                const std::size_t base = static_cast<std::size_t>(q * K * kPanel + c);
-                if (asHalf) {
-                    for (int64_t k = 0; k < K; ++k) p->halves[base + static_cast<std::size_t>(k * kPanel)] = floatToHalf(row[k]);
-                } else {
-                    for (int64_t k = 0; k < K; ++k) p->floats[base + static_cast<std::size_t>(k * kPanel)] = row[k];
+            for (int64_t k0 = 0; k0 < K; k0 += kDepth) {
+                const int64_t k1 = std::min(K, k0 + kDepth);
+                for (int64_t c = 0; c < cols; ++c) {
+                    const float* row = w + (q * kPanel + c) * K;
+                    const std::size_t base = static_cast<std::size_t>(q * K * kPanel + c);
+                    if (asHalf) packHalfColumn(row, k0, k1, p->halves.data() + base);
+                    else
+                        for (int64_t k = k0; k < k1; ++k) p->floats[base + static_cast<std::size_t>(k * kPanel)] = row[k];
                 }
             }
         }
