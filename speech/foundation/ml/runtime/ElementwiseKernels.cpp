@@ -2,6 +2,7 @@
 // softmax, normalisations and reductions. Real values are 32-bit floats; NaN
 // passes through every element-wise operation unchanged.
 #include "speech/foundation/ml/runtime/internal/Kernel.h"
+#include "speech/foundation/ml/runtime/internal/WorkerPool.h"
 
 #include <immintrin.h>
 
@@ -18,6 +19,37 @@ inline float sigmoidf(float x) { return 1.0f / (1.0f + std::exp(-x)); }
 bool haveAvx2Fma() {
     static const bool ok = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return ok;
+}
+
+// Elements per piece when a kernel is split over the worker pool. Handing a
+// job to the pool costs some microseconds, so a piece must take longer than
+// that: a plain pass over memory (add, relu) manages about 6 elements a
+// nanosecond on one core, an exponential or a normalisation about 1.
+constexpr int64_t kCheapGrain = 131072;
+constexpr int64_t kCostlyGrain = 32768;
+
+// Calls fn(begin, end) over element ranges covering [0, n), split over the
+// worker pool in pieces of at least `grain` when there are two or more.
+// Ranges start on 16-element (64-byte) boundaries so two threads never write
+// one cache line.
+template <class F> void parallelElements(int64_t n, int64_t grain, const F& fn) {
+    if (n < 2 * grain) {
+        if (n > 0) fn(int64_t{0}, n);
+        return;
+    }
+    constexpr int64_t kBlock = 16;
+    WorkerPool::shared().parallelFor((n + kBlock - 1) / kBlock, grain / kBlock,
+                                     [&fn, n](int64_t b, int64_t e) { fn(b * kBlock, std::min(n, e * kBlock)); });
+}
+
+// As parallelElements, over rows of `width` elements each.
+template <class F> void parallelRows(int64_t rows, int64_t width, int64_t grain, const F& fn) {
+    const int64_t rowGrain = std::max<int64_t>(1, grain / std::max<int64_t>(width, 1));
+    if (rows < 2 * rowGrain) {
+        if (rows > 0) fn(int64_t{0}, rows);
+        return;
+    }
+    WorkerPool::shared().parallelFor(rows, rowGrain, [&fn](int64_t b, int64_t e) { fn(b, e); });
 }
 
 // e^x for eight lanes: x = n ln2 + r with |r| <= ln2/2, e^r from a degree-7
@@ -65,11 +97,45 @@ void sigmoidKernel(Exec& e, bool times) {
     Tensor& y = e.out(0);
     if (x.storage() != Storage::real) e.fail("expects a floating-point input");
     y.reset(DType::fp32, x.shape);
-    const std::size_t n = x.f.size();
     const float* in = x.f.data();
     float* out = y.f.data();
-    const std::size_t done = haveAvx2Fma() ? sigmoidAvx2(in, out, n, times) : 0;
-    for (std::size_t k = done; k < n; ++k) out[k] = times ? in[k] * sigmoidf(in[k]) : sigmoidf(in[k]);
+    const bool avx2 = haveAvx2Fma();
+    parallelElements(static_cast<int64_t>(x.f.size()), kCostlyGrain, [&](int64_t begin, int64_t end) {
+        const auto b = static_cast<std::size_t>(begin), n = static_cast<std::size_t>(end - begin);
+        const std::size_t done = avx2 ? sigmoidAvx2(in + b, out + b, n, times) : 0;
+        for (std::size_t k = b + done; k < b + n; ++k) out[k] = times ? in[k] * sigmoidf(in[k]) : sigmoidf(in[k]);
+    });
+}
+
+// max(0, x) eight lanes at a time; returns how many leading elements it wrote.
+// maxps returns its second operand when either is NaN, and -0 when both are
+// zeros, so NaN and -0 pass through as in the plain `x < 0 ? 0 : x`.
+__attribute__((target("avx2,fma"))) std::size_t reluAvx2(const float* in, float* out, std::size_t n) {
+    const __m256 zero = _mm256_setzero_ps();
+    std::size_t k = 0;
+    for (; k + 32 <= n; k += 32) {
+        _mm256_storeu_ps(out + k, _mm256_max_ps(zero, _mm256_loadu_ps(in + k)));
+        _mm256_storeu_ps(out + k + 8, _mm256_max_ps(zero, _mm256_loadu_ps(in + k + 8)));
+        _mm256_storeu_ps(out + k + 16, _mm256_max_ps(zero, _mm256_loadu_ps(in + k + 16)));
+        _mm256_storeu_ps(out + k + 24, _mm256_max_ps(zero, _mm256_loadu_ps(in + k + 24)));
+    }
+    for (; k + 8 <= n; k += 8) _mm256_storeu_ps(out + k, _mm256_max_ps(zero, _mm256_loadu_ps(in + k)));
+    return k;
+}
+
+void reluKernel(Exec& e) {
+    const Tensor& x = e.in("x");
+    Tensor& y = e.out(0);
+    if (x.storage() != Storage::real) e.fail("expects a floating-point input");
+    y.reset(DType::fp32, x.shape);
+    const float* in = x.f.data();
+    float* out = y.f.data();
+    const bool avx2 = haveAvx2Fma();
+    parallelElements(static_cast<int64_t>(x.f.size()), kCheapGrain, [&](int64_t begin, int64_t end) {
+        const auto b = static_cast<std::size_t>(begin), n = static_cast<std::size_t>(end - begin);
+        const std::size_t done = avx2 ? reluAvx2(in + b, out + b, n) : 0;
+        for (std::size_t k = b + done; k < b + n; ++k) out[k] = in[k] < 0.0f ? 0.0f : in[k];
+    });
 }
 
 // ---------------------------------------------------------------- unary
@@ -79,10 +145,12 @@ template <class F> void unaryReal(Exec& e, F fn) {
     Tensor& y = e.out(0);
     if (x.storage() != Storage::real) e.fail("expects a floating-point input");
     y.reset(DType::fp32, x.shape);
-    const std::size_t n = x.f.size();
     const float* in = x.f.data();
     float* out = y.f.data();
-    for (std::size_t k = 0; k < n; ++k) out[k] = fn(in[k]);
+    // Most of these call a libm function: costly per element.
+    parallelElements(static_cast<int64_t>(x.f.size()), kCostlyGrain, [&](int64_t begin, int64_t end) {
+        for (int64_t k = begin; k < end; ++k) out[k] = fn(in[k]);
+    });
 }
 
 // Ops defined on integers as well keep integer inputs integer.
@@ -115,7 +183,7 @@ void registerUnary(KernelTable& t) {
     UNARY("ceil", std::ceil(x));
     UNARY("round", std::nearbyint(x)); // ties to even under the default rounding mode
     UNARY("tanh", std::tanh(x));
-    UNARY("relu", x < 0.0f ? 0.0f : x);
+    t["relu"] = reluKernel;
     UNARY("relu6", x < 0.0f ? 0.0f : (x > 6.0f ? 6.0f : x));
     t["sigmoid"] = [](Exec& e) { sigmoidKernel(e, false); };
     t["silu"] = [](Exec& e) { sigmoidKernel(e, true); };
@@ -263,14 +331,93 @@ template <class F> void broadcastLoop(std::span<const int64_t> out, std::span<co
 
 enum class ResultKind { same, boolean };
 
+// How the operands of a real binary op line up, for the layouts that need no
+// broadcast index arithmetic. In each the result has the shape of the larger
+// operand.
+enum class Layout {
+    general,
+    same,    // equal shapes
+    scalarY, // y holds one element
+    scalarX,
+    rowY,    // y is a vector along x's last axis: [T, C] and [C] (or [1, C])
+    rowX,
+};
+
+Layout layoutOf(const Tensor& x, const Tensor& y) {
+    if (x.shape == y.shape) return Layout::same;
+    const int64_t nx = x.count(), ny = y.count();
+    if (ny == 1 && y.rank() <= x.rank()) return Layout::scalarY;
+    if (nx == 1 && x.rank() <= y.rank()) return Layout::scalarX;
+    auto isRowOf = [](const Tensor& v, int64_t nv, const Tensor& full) {
+        return v.rank() >= 1 && v.rank() <= full.rank() && v.shape.back() == full.shape.back() && nv == v.shape.back();
+    };
+    if (isRowOf(y, ny, x)) return Layout::rowY;
+    if (isRowOf(x, nx, y)) return Layout::rowX;
+    return Layout::general;
+}
+
+// z = fn(x, y) for a layout other than general; the operands keep their order
+// (a - b, a / b) whichever one is broadcast.
+template <class FR> void binaryFast(Layout layout, const float* px, const float* py, float* pz, int64_t n, int64_t width, FR fn) {
+    switch (layout) {
+    case Layout::same:
+        parallelElements(n, kCheapGrain, [&](int64_t b, int64_t e) {
+            for (int64_t k = b; k < e; ++k) pz[k] = fn(px[k], py[k]);
+        });
+        break;
+    case Layout::scalarY: {
+        const float v = py[0];
+        parallelElements(n, kCheapGrain, [&](int64_t b, int64_t e) {
+            for (int64_t k = b; k < e; ++k) pz[k] = fn(px[k], v);
+        });
+        break;
+    }
+    case Layout::scalarX: {
+        const float v = px[0];
+        parallelElements(n, kCheapGrain, [&](int64_t b, int64_t e) {
+            for (int64_t k = b; k < e; ++k) pz[k] = fn(v, py[k]);
+        });
+        break;
+    }
+    case Layout::rowY:
+        parallelRows(width == 0 ? 0 : n / width, width, kCheapGrain, [&](int64_t b, int64_t e) {
+            for (int64_t r = b; r < e; ++r) {
+                const float* a = px + r * width;
+                float* o = pz + r * width;
+                for (int64_t k = 0; k < width; ++k) o[k] = fn(a[k], py[k]);
+            }
+        });
+        break;
+    case Layout::rowX:
+        parallelRows(width == 0 ? 0 : n / width, width, kCheapGrain, [&](int64_t b, int64_t e) {
+            for (int64_t r = b; r < e; ++r) {
+                const float* c = py + r * width;
+                float* o = pz + r * width;
+                for (int64_t k = 0; k < width; ++k) o[k] = fn(px[k], c[k]);
+            }
+        });
+        break;
+    case Layout::general: break;
+    }
+}
+
 template <class FR, class FI> void binary(Exec& e, FR realFn, FI intFn, ResultKind kind, const char* xn = "x", const char* yn = "y") {
     const Tensor& x = e.in(xn);
     const Tensor& y = e.in(yn);
-    const auto shape = broadcastShapes(e, x.shape, y.shape);
     Tensor& z = e.out(0);
     const bool real = x.storage() == Storage::real || y.storage() == Storage::real;
     const DType outType = kind == ResultKind::boolean ? DType::boolean : (real ? DType::fp32 : DType::int32);
     if (&z == &x || &z == &y) e.fail("output aliases an input");
+    if (real && kind == ResultKind::same) {
+        if (const Layout layout = layoutOf(x, y); layout != Layout::general) {
+            if (x.storage() != Storage::real || y.storage() != Storage::real) e.fail("operands of different types");
+            const Tensor& big = layout == Layout::scalarX || layout == Layout::rowX ? y : x;
+            z.reset(outType, big.shape);
+            binaryFast(layout, x.f.data(), y.f.data(), z.f.data(), big.count(), big.shape.empty() ? 1 : big.shape.back(), realFn);
+            return;
+        }
+    }
+    const auto shape = broadcastShapes(e, x.shape, y.shape);
     z.reset(outType, shape);
     if (real) {
         if (x.storage() != Storage::real || y.storage() != Storage::real) e.fail("operands of different types");
@@ -404,6 +551,55 @@ void splitAround(std::span<const int64_t> shape, int64_t axis, int64_t& outer, i
     for (std::size_t k = static_cast<std::size_t>(axis) + 1; k < shape.size(); ++k) inner *= shape[k];
 }
 
+// Lanes of `k + lane < n`, for the partial vector at the end of a row.
+__attribute__((target("avx2,fma"))) inline __m256i tailMask(int64_t left) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(std::min<int64_t>(left, 8))), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// e^(x - m) for softmax, where x - m <= 0: below exp8's floor (-87.3) the
+// result is 0 rather than e^-87.3, so masked (-inf) scores get exactly 0; a
+// NaN difference stays NaN and makes the row's sum NaN.
+__attribute__((target("avx2,fma"))) inline __m256 softmaxExp8(__m256 d) {
+    __m256 v = _mm256_andnot_ps(_mm256_cmp_ps(d, _mm256_set1_ps(-87.3f), _CMP_LT_OQ), exp8(d));
+    return _mm256_blendv_ps(v, d, _mm256_cmp_ps(d, d, _CMP_UNORD_Q));
+}
+
+// Softmax of contiguous rows of n: the row's maximum, its exponentials and
+// their sum, then the scaling, all eight lanes at a time with masked loads
+// for a row's last partial vector.
+__attribute__((target("avx2,fma"))) void softmaxRowsAvx2(const float* x, float* y, int64_t rows, int64_t n) {
+    const __m256 negInf = _mm256_set1_ps(-std::numeric_limits<float>::infinity());
+    const int64_t full = n / 8 * 8;
+    const __m256i tail = tailMask(n - full);
+    for (int64_t r = 0; r < rows; ++r) {
+        const float* px = x + r * n;
+        float* py = y + r * n;
+        __m256 m = negInf;
+        for (int64_t k = 0; k < full; k += 8) m = _mm256_max_ps(m, _mm256_loadu_ps(px + k));
+        if (full < n) m = _mm256_max_ps(m, _mm256_blendv_ps(negInf, _mm256_maskload_ps(px + full, tail), _mm256_castsi256_ps(tail)));
+        m = _mm256_max_ps(m, _mm256_permute2f128_ps(m, m, 1));
+        m = _mm256_max_ps(m, _mm256_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+        m = _mm256_max_ps(m, _mm256_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+        __m256 sum = _mm256_setzero_ps();
+        for (int64_t k = 0; k < full; k += 8) {
+            const __m256 v = softmaxExp8(_mm256_sub_ps(_mm256_loadu_ps(px + k), m));
+            _mm256_storeu_ps(py + k, v);
+            sum = _mm256_add_ps(sum, v);
+        }
+        if (full < n) {
+            const __m256 v = _mm256_and_ps(softmaxExp8(_mm256_sub_ps(_mm256_maskload_ps(px + full, tail), m)), _mm256_castsi256_ps(tail));
+            _mm256_maskstore_ps(py + full, tail, v);
+            sum = _mm256_add_ps(sum, v);
+        }
+        sum = _mm256_add_ps(sum, _mm256_permute2f128_ps(sum, sum, 1));
+        sum = _mm256_add_ps(sum, _mm256_shuffle_ps(sum, sum, _MM_SHUFFLE(1, 0, 3, 2)));
+        sum = _mm256_add_ps(sum, _mm256_shuffle_ps(sum, sum, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), sum);
+        for (int64_t k = 0; k < full; k += 8) _mm256_storeu_ps(py + k, _mm256_mul_ps(_mm256_loadu_ps(py + k), inv));
+        if (full < n) _mm256_maskstore_ps(py + full, tail, _mm256_mul_ps(_mm256_maskload_ps(py + full, tail), inv));
+    }
+}
+
 void softmax(Exec& e) {
     const Tensor& x = e.in("x");
     if (x.storage() != Storage::real) e.fail("expects a floating-point input");
@@ -412,6 +608,10 @@ void softmax(Exec& e) {
     y.reset(DType::fp32, x.shape);
     int64_t outer, n, inner;
     splitAround(x.shape, axis, outer, n, inner);
+    if (inner == 1 && n > 0 && haveAvx2Fma()) {
+        parallelRows(outer, n, kCostlyGrain, [&](int64_t b, int64_t end) { softmaxRowsAvx2(x.f.data() + b * n, y.f.data() + b * n, end - b, n); });
+        return;
+    }
     for (int64_t o = 0; o < outer; ++o)
         for (int64_t in = 0; in < inner; ++in) {
             const float* px = x.f.data() + o * n * inner + in;
@@ -438,6 +638,67 @@ std::vector<int64_t> reductionAxes(Exec& e, int64_t rank, const char* name) {
     return axes;
 }
 
+// Sum of eight doubles held in two vectors.
+__attribute__((target("avx2,fma"))) inline double hsum(__m256d a, __m256d b) {
+    const __m256d s = _mm256_add_pd(a, b);
+    const __m128d h = _mm_add_pd(_mm256_castpd256_pd128(s), _mm256_extractf128_pd(s, 1));
+    return _mm_cvtsd_f64(_mm_add_sd(h, _mm_unpackhi_pd(h, h)));
+}
+
+// Layer norm of contiguous rows of n. The sum and the sum of squares are
+// taken in one pass in double: a float's square is exact there, so
+// E[x^2] - mean^2 keeps about 16 - log10(mean^2 / var) digits, far more than
+// the float result needs. Then (x - mean) / sqrt(var + eps) * gamma + beta in
+// float as the plain loop computes it. gamma and beta may be null.
+__attribute__((target("avx2,fma"))) void layerNormRowsAvx2(const float* x, float* y, int64_t rows, int64_t n, float eps, const float* gamma,
+                                                           const float* beta) {
+    for (int64_t r = 0; r < rows; ++r) {
+        const float* px = x + r * n;
+        float* py = y + r * n;
+        // Four independent chains each for the sum and the squares hide the adds' latency.
+        __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, q0 = s0, q1 = s0, q2 = s0, q3 = s0;
+        int64_t k = 0;
+        for (; k + 16 <= n; k += 16) {
+            const __m256 a = _mm256_loadu_ps(px + k), b = _mm256_loadu_ps(px + k + 8);
+            const __m256d a0 = _mm256_cvtps_pd(_mm256_castps256_ps128(a)), a1 = _mm256_cvtps_pd(_mm256_extractf128_ps(a, 1));
+            const __m256d b0 = _mm256_cvtps_pd(_mm256_castps256_ps128(b)), b1 = _mm256_cvtps_pd(_mm256_extractf128_ps(b, 1));
+            s0 = _mm256_add_pd(s0, a0);
+            s1 = _mm256_add_pd(s1, a1);
+            s2 = _mm256_add_pd(s2, b0);
+            s3 = _mm256_add_pd(s3, b1);
+            q0 = _mm256_fmadd_pd(a0, a0, q0);
+            q1 = _mm256_fmadd_pd(a1, a1, q1);
+            q2 = _mm256_fmadd_pd(b0, b0, q2);
+            q3 = _mm256_fmadd_pd(b1, b1, q3);
+        }
+        double sum = hsum(_mm256_add_pd(s0, s2), _mm256_add_pd(s1, s3));
+        double squares = hsum(_mm256_add_pd(q0, q2), _mm256_add_pd(q1, q3));
+        for (; k < n; ++k) {
+            const double v = px[k];
+            sum += v;
+            squares += v * v;
+        }
+        const double mean = sum / static_cast<double>(n);
+        const double var = std::max(0.0, squares / static_cast<double>(n) - mean * mean);
+        const auto inv = static_cast<float>(1.0 / std::sqrt(var + eps));
+        const auto m = static_cast<float>(mean);
+        const __m256 iv = _mm256_set1_ps(inv), fm = _mm256_set1_ps(m);
+        k = 0;
+        for (; k + 8 <= n; k += 8) {
+            __m256 v = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(px + k), fm), iv);
+            if (gamma) v = _mm256_mul_ps(v, _mm256_loadu_ps(gamma + k));
+            if (beta) v = _mm256_add_ps(v, _mm256_loadu_ps(beta + k));
+            _mm256_storeu_ps(py + k, v);
+        }
+        for (; k < n; ++k) {
+            float v = (px[k] - m) * inv;
+            if (gamma) v *= gamma[k];
+            if (beta) v += beta[k];
+            py[k] = v;
+        }
+    }
+}
+
 void layerNorm(Exec& e) {
     const Tensor& x = e.realIn("x");
     if (x.storage() != Storage::real) e.fail("expects a floating-point input");
@@ -456,6 +717,12 @@ void layerNorm(Exec& e) {
     if (gamma && gamma->count() != n) e.fail("gamma has " + std::to_string(gamma->count()) + " elements, expected " + std::to_string(n));
     if (beta && beta->count() != n) e.fail("beta has " + std::to_string(beta->count()) + " elements, expected " + std::to_string(n));
     const int64_t rows = n == 0 ? 0 : x.count() / n;
+    if (haveAvx2Fma()) {
+        const float* g = gamma ? gamma->f.data() : nullptr;
+        const float* b = beta ? beta->f.data() : nullptr;
+        parallelRows(rows, n, kCostlyGrain, [&](int64_t begin, int64_t end) { layerNormRowsAvx2(x.f.data() + begin * n, y.f.data() + begin * n, end - begin, n, eps, g, b); });
+        return;
+    }
     for (int64_t r = 0; r < rows; ++r) {
         const float* px = x.f.data() + r * n;
         float* py = y.f.data() + r * n;

@@ -2,14 +2,50 @@
 // the state operations.
 #include "speech/foundation/ml/Float16.h"
 #include "speech/foundation/ml/runtime/internal/Kernel.h"
+#include "speech/foundation/ml/runtime/internal/WorkerPool.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 namespace brannowick::ml::runtime {
 
 namespace {
+
+// Elements per piece when a copy is split over the worker pool: one core
+// copies about 4 bytes a nanosecond out of another core's cache, and handing
+// a job to the pool costs some microseconds.
+constexpr int64_t kCopyGrain = 131072;
+
+// Calls fn(begin, end) over [0, n) rows of `width` elements, split over the
+// worker pool in pieces of at least kCopyGrain elements when there are two or more.
+template <class F> void parallelRows(int64_t rows, int64_t width, const F& fn) {
+    const int64_t grain = std::max<int64_t>(1, kCopyGrain / std::max<int64_t>(width, 1));
+    if (rows < 2 * grain) {
+        if (rows > 0) fn(int64_t{0}, rows);
+        return;
+    }
+    WorkerPool::shared().parallelFor(rows, grain, [&fn](int64_t b, int64_t e) { fn(b, e); });
+}
+
+// memcpy of n 4-byte elements, over the pool when large.
+void copyWords(void* dst, const void* src, int64_t n) {
+    constexpr int64_t kBlock = 16; // pieces start on 64-byte boundaries
+    auto* d = static_cast<char*>(dst);
+    const auto* s = static_cast<const char*>(src);
+    parallelRows((n + kBlock - 1) / kBlock, kBlock, [&](int64_t b, int64_t e) {
+        const int64_t from = b * kBlock, to = std::min(n, e * kBlock);
+        std::memcpy(d + from * 4, s + from * 4, static_cast<std::size_t>(to - from) * 4);
+    });
+}
+
+bool haveAvx2() {
+    static const bool ok = __builtin_cpu_supports("avx2");
+    return ok;
+}
 
 // Copies element `from` of `src` to element `to` of `dst` (same storage kind).
 inline void copyElement(const Tensor& src, int64_t from, Tensor& dst, int64_t to) {
@@ -24,8 +60,8 @@ inline void copyElement(const Tensor& src, int64_t from, Tensor& dst, int64_t to
 inline void copyRun(const Tensor& src, int64_t from, Tensor& dst, int64_t to, int64_t n) {
     if (n <= 0) return;
     switch (src.storage()) {
-    case Storage::real: std::memcpy(dst.f.data() + to, src.f.data() + from, static_cast<std::size_t>(n) * 4); break;
-    case Storage::integer: std::memcpy(dst.i.data() + to, src.i.data() + from, static_cast<std::size_t>(n) * 4); break;
+    case Storage::real: copyWords(dst.f.data() + to, src.f.data() + from, n); break;
+    case Storage::integer: copyWords(dst.i.data() + to, src.i.data() + from, n); break;
     case Storage::text:
         for (int64_t k = 0; k < n; ++k) dst.s[static_cast<std::size_t>(to + k)] = src.s[static_cast<std::size_t>(from + k)];
         break;
@@ -79,6 +115,171 @@ void reshape(Exec& e) {
     reshapeTo(e, x, shape);
 }
 
+// Transposes an 8 x 8 tile of 4-byte elements (float or int32 bits; only
+// moved, never computed on): src rows are `ss` elements apart, dst rows `ds`.
+__attribute__((target("avx2"))) inline void tile8x8(const void* from, int64_t ss, void* to, int64_t ds) {
+    // The vector loads and stores may alias any type.
+    const auto* src = static_cast<const float*>(from);
+    auto* dst = static_cast<float*>(to);
+    const __m256 r0 = _mm256_loadu_ps(src), r1 = _mm256_loadu_ps(src + ss), r2 = _mm256_loadu_ps(src + 2 * ss), r3 = _mm256_loadu_ps(src + 3 * ss);
+    const __m256 r4 = _mm256_loadu_ps(src + 4 * ss), r5 = _mm256_loadu_ps(src + 5 * ss), r6 = _mm256_loadu_ps(src + 6 * ss), r7 = _mm256_loadu_ps(src + 7 * ss);
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1), t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5), t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE), u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE), u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    _mm256_storeu_ps(dst, _mm256_permute2f128_ps(u0, u4, 0x20));
+    _mm256_storeu_ps(dst + ds, _mm256_permute2f128_ps(u1, u5, 0x20));
+    _mm256_storeu_ps(dst + 2 * ds, _mm256_permute2f128_ps(u2, u6, 0x20));
+    _mm256_storeu_ps(dst + 3 * ds, _mm256_permute2f128_ps(u3, u7, 0x20));
+    _mm256_storeu_ps(dst + 4 * ds, _mm256_permute2f128_ps(u0, u4, 0x31));
+    _mm256_storeu_ps(dst + 5 * ds, _mm256_permute2f128_ps(u1, u5, 0x31));
+    _mm256_storeu_ps(dst + 6 * ds, _mm256_permute2f128_ps(u2, u6, 0x31));
+    _mm256_storeu_ps(dst + 7 * ds, _mm256_permute2f128_ps(u3, u7, 0x31));
+}
+
+// Rows [r0, r1) of a [rows, cols] matrix into columns of its [cols, rows]
+// transpose, in 8 x 8 tiles with plain loops at the edges.
+template <class T>
+__attribute__((target("avx2"))) void transposeRowsAvx2(const T* x, T* y, int64_t rows, int64_t cols, int64_t r0, int64_t r1) {
+    static_assert(sizeof(T) == 4);
+    int64_t r = r0;
+    for (; r + 8 <= r1; r += 8) {
+        int64_t c = 0;
+        for (; c + 8 <= cols; c += 8) tile8x8(x + r * cols + c, cols, y + c * rows + r, rows);
+        for (; c < cols; ++c)
+            for (int64_t k = 0; k < 8; ++k) y[c * rows + r + k] = x[(r + k) * cols + c];
+    }
+    for (; r < r1; ++r)
+        for (int64_t c = 0; c < cols; ++c) y[c * rows + r] = x[r * cols + c];
+}
+
+// Moves 4-byte elements (float or int32) as a [batch, rows, cols] ->
+// [batch, cols, rows] transpose.
+template <class T> void batchedTranspose(const T* x, T* y, int64_t batch, int64_t rows, int64_t cols) {
+    const int64_t plane = rows * cols;
+    // Pieces are bands of 8 input rows (a band of 8 output columns) of one
+    // matrix, so tiles never straddle two pieces.
+    const int64_t bands = (rows + 7) / 8;
+    const bool avx2 = haveAvx2();
+    parallelRows(batch * bands, 8 * cols, [&](int64_t b, int64_t e) {
+        for (int64_t p = b; p < e; ++p) {
+            const int64_t m = p / bands, r0 = (p % bands) * 8, r1 = std::min(rows, r0 + 8);
+            const T* xm = x + m * plane;
+            T* ym = y + m * plane;
+            if (avx2) {
+                transposeRowsAvx2(xm, ym, rows, cols, r0, r1);
+                continue;
+            }
+            for (int64_t c = 0; c < cols; ++c)
+                for (int64_t r = r0; r < r1; ++r) ym[c * rows + r] = xm[r * cols + c];
+        }
+    });
+}
+
+// Copies runs of `run` elements whose input order is a transpose of at most
+// kMaxFastRank outer axes: input dims `dims` (outer axes only, row-major, each
+// run contiguous), output axis k taking input axis perm[k].
+constexpr std::size_t kMaxFastRank = 8;
+template <class T> void transposeRuns(const T* x, T* y, const std::array<int64_t, kMaxFastRank>& dims, const std::array<int64_t, kMaxFastRank>& perm,
+                                      std::size_t m, int64_t run) {
+    std::array<int64_t, kMaxFastRank> stride{}, outDim{}, src{};
+    int64_t s = run;
+    for (std::size_t k = m; k-- > 0;) {
+        stride[k] = s;
+        s *= dims[k];
+    }
+    int64_t outer = 1;
+    for (std::size_t k = 0; k < m; ++k) {
+        outDim[k] = dims[static_cast<std::size_t>(perm[k])];
+        src[k] = stride[static_cast<std::size_t>(perm[k])];
+        outer *= outDim[k];
+    }
+    parallelRows(outer, run, [&](int64_t b, int64_t e) {
+        // Input offset of output run b, then stepped like an odometer.
+        std::array<int64_t, kMaxFastRank> idx{};
+        int64_t off = 0;
+        for (int64_t rest = b, k = static_cast<int64_t>(m); k-- > 0;) {
+            const auto u = static_cast<std::size_t>(k);
+            idx[u] = rest % outDim[u];
+            rest /= outDim[u];
+            off += idx[u] * src[u];
+        }
+        for (int64_t o = b; o < e; ++o) {
+            if (run >= 16) std::memcpy(y + o * run, x + off, static_cast<std::size_t>(run) * sizeof(T));
+            else
+                for (int64_t k = 0; k < run; ++k) y[o * run + k] = x[off + k];
+            for (std::size_t k = m; k-- > 0;) {
+                off += src[k];
+                if (++idx[k] < outDim[k]) break;
+                off -= src[k] * outDim[k];
+                idx[k] = 0;
+            }
+        }
+    });
+}
+
+// The transpose of 4-byte elements without the general index walk, where the
+// permutation reduces to one of: a copy; a reordering of contiguous runs (the
+// last axis stays last, as in [1, T, H, D] -> [1, H, T, D]); a matrix or a
+// batch of matrices turned over ([T, C] -> [C, T]). Size-1 axes are dropped
+// and axes that stay neighbours are merged first. Returns false for other
+// permutations.
+template <class T> bool transposeFast(const T* x, T* y, std::span<const int64_t> shape, std::span<const int64_t> perm) {
+    const std::size_t r = shape.size();
+    if (r > kMaxFastRank) return false;
+    // Input axes that remain, renumbered; output order of them.
+    std::array<int64_t, kMaxFastRank> newIndex{}, order{};
+    std::size_t kept = 0;
+    for (std::size_t a = 0; a < r; ++a) newIndex[a] = shape[a] == 1 ? -1 : static_cast<int64_t>(kept++);
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < r; ++k)
+        if (newIndex[static_cast<std::size_t>(perm[k])] >= 0) order[n++] = newIndex[static_cast<std::size_t>(perm[k])];
+    std::array<int64_t, kMaxFastRank> keptDims{};
+    for (std::size_t a = 0, j = 0; a < r; ++a)
+        if (shape[a] != 1) keptDims[j++] = shape[a];
+    // Merge output neighbours that are input neighbours: groups of input axes.
+    // Groups are numbered in output order; each is a run of input axes.
+    std::array<int64_t, kMaxFastRank> groupOfAxis{}, groupSize{};
+    int64_t groups = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const bool joins = k > 0 && order[k] == order[k - 1] + 1;
+        groupOfAxis[static_cast<std::size_t>(order[k])] = joins ? groupOfAxis[static_cast<std::size_t>(order[k - 1])] : groups++;
+    }
+    std::array<int64_t, kMaxFastRank> inputGroups{};
+    std::size_t m = 0;
+    for (std::size_t a = 0; a < n; ++a) {
+        const int64_t g = groupOfAxis[a];
+        if (m == 0 || inputGroups[m - 1] != g) inputGroups[m++] = g;
+        groupSize[static_cast<std::size_t>(g)] = (a == 0 || groupOfAxis[a - 1] != g) ? keptDims[a] : groupSize[static_cast<std::size_t>(g)] * keptDims[a];
+    }
+    // dims: sizes in input order; perm2[k]: input position of output group k.
+    std::array<int64_t, kMaxFastRank> dims{}, inputPos{}, perm2{};
+    for (std::size_t j = 0; j < m; ++j) {
+        dims[j] = groupSize[static_cast<std::size_t>(inputGroups[j])];
+        inputPos[static_cast<std::size_t>(inputGroups[j])] = static_cast<int64_t>(j);
+    }
+    for (std::size_t k = 0; k < m; ++k) perm2[k] = inputPos[k];
+    int64_t total = 1;
+    for (std::size_t j = 0; j < m; ++j) total *= dims[j];
+    if (m <= 1) {
+        copyWords(y, x, total);
+        return true;
+    }
+    if (perm2[m - 1] == static_cast<int64_t>(m - 1)) {
+        transposeRuns(x, y, dims, perm2, m - 1, dims[m - 1]);
+        return true;
+    }
+    if (m == 2) {
+        batchedTranspose(x, y, 1, dims[0], dims[1]);
+        return true;
+    }
+    if (m == 3 && perm2[0] == 0 && perm2[1] == 2 && perm2[2] == 1) {
+        batchedTranspose(x, y, dims[0], dims[1], dims[2]);
+        return true;
+    }
+    return false;
+}
+
 void transpose(Exec& e) {
     const Tensor& x = e.in("x");
     auto perm = e.ints("perm");
@@ -103,6 +304,8 @@ void transpose(Exec& e) {
         copyElement(x, 0, y, 0);
         return;
     }
+    if (x.storage() == Storage::real && transposeFast(x.f.data(), y.f.data(), x.shape, perm)) return;
+    if (x.storage() == Storage::integer && transposeFast(x.i.data(), y.i.data(), x.shape, perm)) return;
     std::vector<int64_t> idx(static_cast<std::size_t>(r), 0);
     const int64_t inner = shape.back(), innerStride = src.back();
     int64_t off = 0;
