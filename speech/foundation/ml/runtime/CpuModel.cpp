@@ -500,11 +500,24 @@ void packLinearWeights(Plan& plan, ConstantCache& cache) {
                 if (auto found = table.blobs.find(*key); found != table.blobs.end()) packed = found->second.lock();
             }
             if (!packed) {
+                // A convolution's [Cout, Cin, k...] weight is a [Cout, Cin × k...] matrix.
+                const int64_t rows = t->shape[0], depth = t->count() / rows;
+                // Panels pad the outputs to a whole panel: a weight with very few
+                // outputs would grow many times over, and stays plain.
+                const int64_t padded = (rows + PackedMatrix::kPanel - 1) / PackedMatrix::kPanel * PackedMatrix::kPanel * depth;
+                if (padded > 2 * t->count() && padded > (int64_t{1} << 16)) {
+                    done.erase(t.get());
+                    continue;
+                }
                 auto p = std::make_shared<Tensor>();
                 p->dtype = t->dtype;
                 p->shape = t->shape;
-                // A convolution's [Cout, Cin, k...] weight is a [Cout, Cin × k...] matrix.
-                p->packed = packWeights(t->f.data(), t->shape[0], t->count() / t->shape[0], t->dtype == DType::fp16);
+                try {
+                    p->packed = packWeights(t->f.data(), rows, depth, t->dtype == DType::fp16);
+                } catch (const std::bad_alloc&) {
+                    done.erase(t.get()); // not enough memory for a second layout: the plain one serves
+                    continue;
+                }
                 packed = std::move(p);
                 if (key) {
                     auto& table = sharedBlobs();

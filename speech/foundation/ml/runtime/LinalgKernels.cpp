@@ -74,7 +74,8 @@ __attribute__((target("avx2,fma,f16c"))) void halfMatVecAvx2(const uint16_t* w, 
         s4 = _mm_hadd_ps(s4, s4);
         float sum = _mm_cvtss_f32(s4);
         for (; k < K; ++k) sum += halfToFloat(row[k]) * x[k];
-        y[n] = beta * y[n] + sum;
+        // With beta 0, y is not read: it may hold anything, NaN included.
+        y[n] = beta == 0.0f ? sum : beta * y[n] + sum;
     }
 }
 

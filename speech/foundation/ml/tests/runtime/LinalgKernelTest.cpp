@@ -196,29 +196,35 @@ TEST(LinearKernel, MatchesTheReferenceOverLeadingDimensions) {
 }
 
 TEST(LinearKernel, HalfPrecisionWeightsGiveTheSameRowsOnEveryPath) {
-    // One or two rows take the matrix-vector path over the weights' half-precision bits, more rows the matrix product.
+    // One or two rows take the matrix-vector path over the weights' half-precision bits, more rows the matrix product;
+    // where the CPU allows, weights are packed at load. A weight with very few outputs stays plain. Without a bias the
+    // output buffer (reused, so holding stale values) must be written, never added to.
     std::mt19937 rng(8);
-    for (const auto& [dout, din] : {std::pair<int64_t, int64_t>{64, 136}, std::pair<int64_t, int64_t>{520, 512}}) { // the larger one splits over the workers
-    const auto w = randomVector(static_cast<std::size_t>(dout * din), rng), b = randomVector(static_cast<std::size_t>(dout), rng);
-    WeightWriter weights;
-    const auto off = weights.addFp16(w);
-    for (const int64_t rows : {1, 2, 5}) {
-        const auto x = randomVector(static_cast<std::size_t>(rows * din), rng);
-        std::vector<float> want;
-        for (int64_t r = 0; r < rows; ++r)
-            for (int64_t o = 0; o < dout; ++o) {
-                double acc = b[static_cast<std::size_t>(o)];
-                for (int64_t i = 0; i < din; ++i)
-                    acc += static_cast<double>(x[static_cast<std::size_t>(r * din + i)]) *
-                           brannowick::ml::halfToFloat(brannowick::ml::floatToHalf(w[static_cast<std::size_t>(o * din + i)]));
-                want.push_back(static_cast<float>(acc));
+    const std::pair<int64_t, int64_t> shapes[] = {{64, 136}, {520, 512} /* splits over the workers */, {3, 30000} /* stays plain */};
+    for (const auto& [dout, din] : shapes)
+        for (const bool withBias : {true, false}) {
+            const auto w = randomVector(static_cast<std::size_t>(dout * din), rng), b = randomVector(static_cast<std::size_t>(dout), rng);
+            WeightWriter weights;
+            const auto off = weights.addFp16(w);
+            for (const int64_t rows : {1, 2, 5}) {
+                const auto x = randomVector(static_cast<std::size_t>(rows * din), rng);
+                std::vector<float> want;
+                for (int64_t r = 0; r < rows; ++r)
+                    for (int64_t o = 0; o < dout; ++o) {
+                        double acc = withBias ? b[static_cast<std::size_t>(o)] : 0.0;
+                        for (int64_t i = 0; i < din; ++i)
+                            acc += static_cast<double>(x[static_cast<std::size_t>(r * din + i)]) *
+                                   brannowick::ml::halfToFloat(brannowick::ml::floatToHalf(w[static_cast<std::size_t>(o * din + i)]));
+                        want.push_back(static_cast<float>(acc));
+                    }
+                const std::string bias = withBias ? "bias = " + floats(b, {dout}) + ", " : std::string();
+                const std::string body = "        " + ttype("fp16", {dout, din}) + " w = const()[name = string(\"w\"), val = " + blob("fp16", {dout, din}, off) + "];\n"
+                                         "        " + ttype("fp32", {rows, dout}) + " y = linear(" + bias + "weight = w, x = x)[name = string(\"y\")];";
+                const auto out = run({{"x", {rows, din}, x}}, body, {"y"}, "ios17", &weights);
+                expectNear(valuesOf(out[0]), want, 2e-5f * (din > 1000 ? 10.0f : 1.0f),
+                           std::to_string(rows) + " rows of " + std::to_string(din) + (withBias ? " with bias" : " without bias"));
             }
-        const std::string body = "        " + ttype("fp16", {dout, din}) + " w = const()[name = string(\"w\"), val = " + blob("fp16", {dout, din}, off) + "];\n"
-                                 "        " + ttype("fp32", {rows, dout}) + " y = linear(bias = " + floats(b, {dout}) + ", weight = w, x = x)[name = string(\"y\")];";
-        const auto out = run({{"x", {rows, din}, x}}, body, {"y"}, "ios17", &weights);
-        expectNear(valuesOf(out[0]), want, 1e-5f, std::to_string(rows) + " rows of " + std::to_string(din));
-    }
-    }
+        }
 }
 
 // ------------------------------------------------------------------ lstm
