@@ -26,7 +26,7 @@ bool haveAvx2Fma() {
 // that: a plain pass over memory (add, relu) manages about 6 elements a
 // nanosecond on one core, an exponential or a normalisation about 1.
 constexpr int64_t kCheapGrain = 131072;
-constexpr int64_t kCostlyGrain = 32768;
+constexpr int64_t kCostlyGrain = 16384;
 
 // Calls fn(begin, end) over element ranges covering [0, n), split over the
 // worker pool in pieces of at least `grain` when there are two or more.

@@ -19,15 +19,6 @@ std::vector<int64_t> stridesFor(std::span<const int64_t> shape) {
     return s;
 }
 
-void copyOne(const Tensor& src, int64_t from, Tensor& dst, int64_t to) {
-    const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
-    switch (src.storage()) {
-    case Storage::real: dst.f[t] = src.f[f]; break;
-    case Storage::integer: dst.i[t] = src.i[f]; break;
-    case Storage::text: dst.s[t] = src.s[f]; break;
-    }
-}
-
 void copyRun(const Tensor& src, int64_t from, Tensor& dst, int64_t to, int64_t n) {
     if (n <= 0) return;
     switch (src.storage()) {
@@ -49,7 +40,7 @@ void reverse(Exec& e) {
     y.reset(computeType(x), x.shape);
     if (x.count() == 0) return;
     if (r == 0) {
-        copyOne(x, 0, y, 0);
+        copyElement(x, 0, y, 0);
         return;
     }
     const auto strides = stridesFor(x.shape);
@@ -58,7 +49,7 @@ void reverse(Exec& e) {
     for (int64_t o = 0; o < n; ++o) {
         int64_t from = 0;
         for (std::size_t d = 0; d < r; ++d) from += (flip[d] ? x.shape[d] - 1 - idx[d] : idx[d]) * strides[d];
-        copyOne(x, from, y, o);
+        copyElement(x, from, y, o);
         for (std::size_t d = r; d-- > 0;) {
             if (++idx[d] < x.shape[d]) break;
             idx[d] = 0;

@@ -13,15 +13,6 @@ namespace {
 
 DType computeType(const Tensor& t) { return t.storage() == Storage::real ? DType::fp32 : t.dtype; }
 
-void copyOne(const Tensor& src, int64_t from, Tensor& dst, int64_t to) {
-    const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
-    switch (src.storage()) {
-    case Storage::real: dst.f[t] = src.f[f]; break;
-    case Storage::integer: dst.i[t] = src.i[f]; break;
-    case Storage::text: dst.s[t] = src.s[f]; break;
-    }
-}
-
 // x's elements in their order, under the shape made of the slices
 // ref_tensors[k].shape[begins[k]:ends[k]] (to the end where end_masks[k]).
 // Slice bounds follow Python: negatives count from the end, and bounds are
@@ -81,7 +72,7 @@ void reverseSequence(Exec& e) {
         const int64_t t = k / seqStride % steps, b = k / batchStride % batch;
         const int64_t len = lengths.i[static_cast<std::size_t>(b)];
         const int64_t from = t < len ? k + (len - 1 - 2 * t) * seqStride : k;
-        copyOne(x, from, y, k);
+        copyElement(x, from, y, k);
     }
 }
 

@@ -21,9 +21,9 @@ namespace {
 constexpr int64_t kCopyGrain = 131072;
 
 // Calls fn(begin, end) over [0, n) rows of `width` elements, split over the
-// worker pool in pieces of at least kCopyGrain elements when there are two or more.
-template <class F> void parallelRows(int64_t rows, int64_t width, const F& fn) {
-    const int64_t grain = std::max<int64_t>(1, kCopyGrain / std::max<int64_t>(width, 1));
+// worker pool in pieces of at least `elements` elements when there are two or more.
+template <class F> void parallelRows(int64_t rows, int64_t width, const F& fn, int64_t elements = kCopyGrain) {
+    const int64_t grain = std::max<int64_t>(1, elements / std::max<int64_t>(width, 1));
     if (rows < 2 * grain) {
         if (rows > 0) fn(int64_t{0}, rows);
         return;
@@ -45,15 +45,6 @@ void copyWords(void* dst, const void* src, int64_t n) {
 bool haveAvx2() {
     static const bool ok = __builtin_cpu_supports("avx2");
     return ok;
-}
-
-// Copies element `from` of `src` to element `to` of `dst` (same storage kind).
-inline void copyElement(const Tensor& src, int64_t from, Tensor& dst, int64_t to) {
-    switch (src.storage()) {
-    case Storage::real: dst.f[static_cast<std::size_t>(to)] = src.f[static_cast<std::size_t>(from)]; break;
-    case Storage::integer: dst.i[static_cast<std::size_t>(to)] = src.i[static_cast<std::size_t>(from)]; break;
-    case Storage::text: dst.s[static_cast<std::size_t>(to)] = src.s[static_cast<std::size_t>(from)]; break;
-    }
 }
 
 // Copies `n` consecutive elements.
@@ -137,41 +128,41 @@ __attribute__((target("avx2"))) inline void tile8x8(const void* from, int64_t ss
     _mm256_storeu_ps(dst + 7 * ds, _mm256_permute2f128_ps(u3, u7, 0x31));
 }
 
-// Rows [r0, r1) of a [rows, cols] matrix into columns of its [cols, rows]
-// transpose, in 8 x 8 tiles with plain loops at the edges.
+// Columns [c0, c1) of a [rows, cols] matrix into rows of its [cols, rows]
+// transpose, in 8 x 8 tiles with plain loops at the edges. A block of 64
+// columns keeps the output rows it fills within the first-level cache.
+constexpr int64_t kTransposeBlock = 64;
 template <class T>
-__attribute__((target("avx2"))) void transposeRowsAvx2(const T* x, T* y, int64_t rows, int64_t cols, int64_t r0, int64_t r1) {
+__attribute__((target("avx2"))) void transposeColumnsAvx2(const T* x, T* y, int64_t rows, int64_t cols, int64_t c0, int64_t c1) {
     static_assert(sizeof(T) == 4);
-    int64_t r = r0;
-    for (; r + 8 <= r1; r += 8) {
-        int64_t c = 0;
-        for (; c + 8 <= cols; c += 8) tile8x8(x + r * cols + c, cols, y + c * rows + r, rows);
-        for (; c < cols; ++c)
+    int64_t r = 0;
+    for (; r + 8 <= rows; r += 8) {
+        int64_t c = c0;
+        for (; c + 8 <= c1; c += 8) tile8x8(x + r * cols + c, cols, y + c * rows + r, rows);
+        for (; c < c1; ++c)
             for (int64_t k = 0; k < 8; ++k) y[c * rows + r + k] = x[(r + k) * cols + c];
     }
-    for (; r < r1; ++r)
-        for (int64_t c = 0; c < cols; ++c) y[c * rows + r] = x[r * cols + c];
+    for (; r < rows; ++r)
+        for (int64_t c = c0; c < c1; ++c) y[c * rows + r] = x[r * cols + c];
 }
 
 // Moves 4-byte elements (float or int32) as a [batch, rows, cols] ->
-// [batch, cols, rows] transpose.
+// [batch, cols, rows] transpose, in pieces of one column block of one matrix.
 template <class T> void batchedTranspose(const T* x, T* y, int64_t batch, int64_t rows, int64_t cols) {
     const int64_t plane = rows * cols;
-    // Pieces are bands of 8 input rows (a band of 8 output columns) of one
-    // matrix, so tiles never straddle two pieces.
-    const int64_t bands = (rows + 7) / 8;
+    const int64_t blocks = (cols + kTransposeBlock - 1) / kTransposeBlock;
     const bool avx2 = haveAvx2();
-    parallelRows(batch * bands, 8 * cols, [&](int64_t b, int64_t e) {
+    parallelRows(batch * blocks, kTransposeBlock * rows, [&](int64_t b, int64_t e) {
         for (int64_t p = b; p < e; ++p) {
-            const int64_t m = p / bands, r0 = (p % bands) * 8, r1 = std::min(rows, r0 + 8);
+            const int64_t m = p / blocks, c0 = (p % blocks) * kTransposeBlock, c1 = std::min(cols, c0 + kTransposeBlock);
             const T* xm = x + m * plane;
             T* ym = y + m * plane;
             if (avx2) {
-                transposeRowsAvx2(xm, ym, rows, cols, r0, r1);
+                transposeColumnsAvx2(xm, ym, rows, cols, c0, c1);
                 continue;
             }
-            for (int64_t c = 0; c < cols; ++c)
-                for (int64_t r = r0; r < r1; ++r) ym[c * rows + r] = xm[r * cols + c];
+            for (int64_t c = c0; c < c1; ++c)
+                for (int64_t r = 0; r < rows; ++r) ym[c * rows + r] = xm[r * cols + c];
         }
     });
 }
@@ -194,6 +185,7 @@ template <class T> void transposeRuns(const T* x, T* y, const std::array<int64_t
         src[k] = stride[static_cast<std::size_t>(perm[k])];
         outer *= outDim[k];
     }
+    // Short runs cost an index step each: smaller pieces pay off.
     parallelRows(outer, run, [&](int64_t b, int64_t e) {
         // Input offset of output run b, then stepped like an odometer.
         std::array<int64_t, kMaxFastRank> idx{};
@@ -215,7 +207,7 @@ template <class T> void transposeRuns(const T* x, T* y, const std::array<int64_t
                 idx[k] = 0;
             }
         }
-    });
+    }, run >= 16 ? kCopyGrain : kCopyGrain / 8);
 }
 
 // The transpose of 4-byte elements without the general index walk, where the

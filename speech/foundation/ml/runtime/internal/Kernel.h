@@ -96,6 +96,16 @@ void registerRandomKernels(KernelTable& table);
 void registerRearrangeKernels(KernelTable& table);
 void registerNormKernels(KernelTable& table); // after registerElementwiseKernels
 
+// dst[to] = src[from], for tensors of the same storage.
+inline void copyElement(const Tensor& src, int64_t from, Tensor& dst, int64_t to) {
+    const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
+    switch (src.storage()) {
+    case Storage::real: dst.f[t] = src.f[f]; break;
+    case Storage::integer: dst.i[t] = src.i[f]; break;
+    case Storage::text: dst.s[t] = src.s[f]; break;
+    }
+}
+
 // Normalises a possibly negative axis against `rank`; fails when out of range.
 int64_t normAxis(const Exec& e, int64_t axis, int64_t rank);
 // NumPy broadcast of two shapes; fails when incompatible.

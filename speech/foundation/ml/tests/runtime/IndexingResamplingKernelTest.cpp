@@ -15,21 +15,6 @@ std::vector<float> iota(int64_t n) {
     return v;
 }
 
-std::vector<int64_t> unravel(int64_t k, const std::vector<int64_t>& shape) {
-    std::vector<int64_t> idx(shape.size());
-    for (std::size_t d = shape.size(); d-- > 0;) {
-        idx[d] = k % shape[d];
-        k /= shape[d];
-    }
-    return idx;
-}
-
-int64_t ravel(const std::vector<int64_t>& idx, const std::vector<int64_t>& shape) {
-    int64_t k = 0;
-    for (std::size_t d = 0; d < shape.size(); ++d) k = k * shape[d] + idx[d];
-    return k;
-}
-
 TEST(IndexingKernels, ReverseFlipsListedAxesOrAll) {
     const std::vector<int64_t> shape = {2, 3, 4};
     const auto x = iota(24);

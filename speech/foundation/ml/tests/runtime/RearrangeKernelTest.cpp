@@ -12,21 +12,6 @@ std::vector<float> iota(int64_t n) {
     return v;
 }
 
-std::vector<int64_t> unravel(int64_t k, const std::vector<int64_t>& shape) {
-    std::vector<int64_t> idx(shape.size());
-    for (std::size_t d = shape.size(); d-- > 0;) {
-        idx[d] = k % shape[d];
-        k /= shape[d];
-    }
-    return idx;
-}
-
-int64_t ravel(const std::vector<int64_t>& idx, const std::vector<int64_t>& shape) {
-    int64_t k = 0;
-    for (std::size_t d = 0; d < shape.size(); ++d) k = k * shape[d] + idx[d];
-    return k;
-}
-
 std::string tupleOf(const std::string& type, const std::vector<int64_t>& v) {
     std::string s = "(";
     for (std::size_t k = 0; k < v.size(); ++k) s += (k ? ", " : "") + type + "(" + (type == "bool" ? std::string(v[k] ? "true" : "false") : std::to_string(v[k])) + ")";

@@ -153,6 +153,22 @@ struct Input {
     std::vector<int64_t> declared; // defaults to shape
 };
 
+// Row-major index k of `shape` as one coordinate per axis, and back.
+inline std::vector<int64_t> unravel(int64_t k, const std::vector<int64_t>& shape) {
+    std::vector<int64_t> idx(shape.size());
+    for (std::size_t d = shape.size(); d-- > 0;) {
+        idx[d] = k % shape[d];
+        k /= shape[d];
+    }
+    return idx;
+}
+
+inline int64_t ravel(const std::vector<int64_t>& idx, const std::vector<int64_t>& shape) {
+    int64_t k = 0;
+    for (std::size_t d = 0; d < shape.size(); ++d) k = k * shape[d] + idx[d];
+    return k;
+}
+
 inline MultiArray arrayOf(const std::vector<int64_t>& shape, const std::vector<float>& data,
                           MultiArrayDataType type = MultiArrayDataType::Float32) {
     MultiArray a(shape.empty() ? std::vector<int64_t>{1} : shape, type);

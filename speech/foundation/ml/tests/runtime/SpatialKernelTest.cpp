@@ -153,21 +153,6 @@ TEST(SpatialKernels, TopkOneHotGatherNdScatterPreluAndL2Norm) {
     expectNear(valuesOf(out[8]), l2, 1e-6f, "l2_norm");
 }
 
-std::vector<int64_t> unravelIndex(int64_t k, const std::vector<int64_t>& shape) {
-    std::vector<int64_t> idx(shape.size());
-    for (std::size_t d = shape.size(); d-- > 0;) {
-        idx[d] = k % shape[d];
-        k /= shape[d];
-    }
-    return idx;
-}
-
-int64_t ravelIndex(const std::vector<int64_t>& idx, const std::vector<int64_t>& shape) {
-    int64_t k = 0;
-    for (std::size_t d = 0; d < shape.size(); ++d) k = k * shape[d] + idx[d];
-    return k;
-}
-
 double combineRef(const std::string& mode, double a, double b, bool integral) {
     if (mode == "update") return b;
     if (mode == "add") return a + b;
@@ -220,11 +205,11 @@ TEST(SpatialKernels, ScatterAndScatterAlongAxisMatchAReferenceLoopInEveryMode) {
                 std::vector<float> want = data;
                 const auto a = static_cast<std::size_t>(c.axis < 0 ? c.axis + static_cast<int64_t>(c.data.size()) : c.axis);
                 for (int64_t u = 0; u < countOf(c.upd); ++u) {
-                    auto idx = unravelIndex(u, c.upd);
+                    auto idx = unravel(u, c.upd);
                     int64_t index = c.indices[static_cast<std::size_t>(c.op == "scatter" ? idx[a] : u)];
                     if (index < 0) index += c.data[a];
                     idx[a] = index;
-                    float& target = want[static_cast<std::size_t>(ravelIndex(idx, c.data))];
+                    float& target = want[static_cast<std::size_t>(ravel(idx, c.data))];
                     target = static_cast<float>(combineRef(mode, target, upd[static_cast<std::size_t>(u)], integral));
                 }
                 const std::vector<float> ind(c.indices.begin(), c.indices.end());
