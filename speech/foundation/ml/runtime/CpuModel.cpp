@@ -977,15 +977,19 @@ void applyMetadata(const fs::path& folder, const std::string& label, Plan& plan,
 // yielding in a loop: on a busy machine a product then takes as long as its
 // most descheduled thread. On a 15-core machine under a load of about 30 the
 // encoder took 1.5 s with 2 or 4 threads, 3.8 s with 6, 5.8 s with 7 and
-// 13 s with 15. Capped once, before the first model runs, unless the user
-// chose a count through the environment.
+// 13 s with 15. Where the packed kernels carry the heavy products, BLAS
+// keeps to the calling thread and the remaining products split over our own
+// worker pool (whose threads spin only briefly); its yielding threads would
+// otherwise take cores from the pool for a long while after each product.
+// Set once, before the first model runs, unless the user chose a count
+// through the environment.
 void capBlasThreads() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (const char* name : {"OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS"})
             if (const char* v = std::getenv(name); v && *v) return;
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        openblas_set_num_threads(std::clamp(cores / 2, 1, 4));
+        openblas_set_num_threads(packedProductsAvailable() ? 1 : std::clamp(cores / 2, 1, 4));
     });
 }
 

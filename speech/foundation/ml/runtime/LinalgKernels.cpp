@@ -32,6 +32,11 @@ void needReal(Exec& e, const Tensor& t, const char* name) {
     if (t.storage() != Storage::real) e.fail(std::string(name) + " must be floating point");
 }
 
+constexpr int64_t kGemmRows = 16;
+constexpr int64_t kGemmParallelWork = int64_t{1} << 21; // multiply-adds
+
+bool blasSingleThreaded() { return openblas_get_num_threads() == 1; }
+
 // y[M, N] = a[M, K] * op(b) + (bias per column, when given). `bTransposed`: b is [N, K].
 void gemm(bool aTransposed, bool bTransposed, int64_t M, int64_t N, int64_t K, const float* a, const float* b, float* y,
           const float* bias) {
@@ -53,9 +58,19 @@ void gemm(bool aTransposed, bool bTransposed, int64_t M, int64_t N, int64_t K, c
             cblas_sgemv(CblasRowMajor, CblasTrans, static_cast<int>(K), static_cast<int>(N), 1.0f, b, static_cast<int>(N), a, 1, beta, y, 1);
         return;
     }
-    cblas_sgemm(CblasRowMajor, aTransposed ? CblasTrans : CblasNoTrans, bTransposed ? CblasTrans : CblasNoTrans, static_cast<int>(M),
-                static_cast<int>(N), static_cast<int>(K), 1.0f, a, static_cast<int>(aTransposed ? M : K), b,
-                static_cast<int>(bTransposed ? K : N), beta, y, static_cast<int>(N));
+    const auto rowsProduct = [&](int64_t m0, int64_t m1) {
+        cblas_sgemm(CblasRowMajor, aTransposed ? CblasTrans : CblasNoTrans, bTransposed ? CblasTrans : CblasNoTrans, static_cast<int>(m1 - m0),
+                    static_cast<int>(N), static_cast<int>(K), 1.0f, aTransposed ? a + m0 : a + m0 * K, static_cast<int>(aTransposed ? M : K), b,
+                    static_cast<int>(bTransposed ? K : N), beta, y + m0 * N, static_cast<int>(N));
+    };
+    // Where BLAS keeps to the calling thread (see capBlasThreads), a large
+    // product splits its rows over the worker pool in pieces of at least
+    // kGemmRows; inside another job of the pool it runs whole.
+    if (blasSingleThreaded() && M >= 2 * kGemmRows && M * N * K >= kGemmParallelWork) {
+        WorkerPool::shared().parallelFor(M, kGemmRows, rowsProduct);
+        return;
+    }
+    rowsProduct(0, M);
 }
 
 // y[n] = beta * y[n] + sum_k w[n, k] x[k] over half-precision weights [N, K].
@@ -181,19 +196,19 @@ void matmul(Exec& e) {
         gemm(false, ty, nb * M, N, Kx, x.f.data(), yv.f.data(), out.f.data(), nullptr);
         return;
     }
-    std::vector<int64_t> idx(r, 0);
-    for (int64_t bi = 0; bi < nb; ++bi) {
-        int64_t ox = 0, oy = 0;
-        for (std::size_t k = 0; k < r; ++k) {
-            ox += idx[k] * sx[k];
-            oy += idx[k] * sy[k];
+    // The matrices of the batch are independent: they go over the worker pool.
+    WorkerPool::shared().parallelFor(nb, 1, [&](int64_t begin, int64_t end) {
+        for (int64_t bi = begin; bi < end; ++bi) {
+            int64_t ox = 0, oy = 0, rem = bi;
+            for (std::size_t k = r; k-- > 0;) {
+                const int64_t at = rem % batch[k];
+                rem /= batch[k];
+                ox += at * sx[k];
+                oy += at * sy[k];
+            }
+            gemm(tx, ty, M, N, Kx, x.f.data() + ox * M * Kx, yv.f.data() + oy * Kx * N, out.f.data() + bi * M * N, nullptr);
         }
-        gemm(tx, ty, M, N, Kx, x.f.data() + ox * M * Kx, yv.f.data() + oy * Kx * N, out.f.data() + bi * M * N, nullptr);
-        for (std::size_t k = r; k-- > 0;) {
-            if (++idx[k] < batch[k]) break;
-            idx[k] = 0;
-        }
-    }
+    });
 }
 
 // ---------------------------------------------------------------- conv
@@ -511,7 +526,6 @@ void attention(Exec& e) {
     std::vector<int64_t> scoreShape(q.shape.begin(), q.shape.end() - 1);
     scoreShape.push_back(S);
     if (mask) broadcastShapes(e, scoreShape, mask->shape);
-    float* scores = scratch(tlsScratch, static_cast<std::size_t>(L * S));
     const float scale = 1.0f / std::sqrt(static_cast<float>(E));
     // Mask strides broadcast onto [batch..., L, S].
     std::vector<int64_t> ms(r, 0);
@@ -523,35 +537,39 @@ void attention(Exec& e) {
             s *= md;
         }
     }
-    for (int64_t bi = 0; bi < nb; ++bi) {
-        gemm(false, true, L, S, E, q.f.data() + bi * L * E, k.f.data() + bi * S * E, scores, nullptr);
-        int64_t maskBase = 0;
-        if (mask) {
-            int64_t rem = bi;
-            for (std::size_t d = r - 2; d-- > 0;) {
-                maskBase += (rem % q.shape[d]) * ms[d];
-                rem /= q.shape[d];
-            }
-        }
-        for (int64_t l = 0; l < L; ++l) {
-            float* row = scores + l * S;
-            float m = -std::numeric_limits<float>::infinity();
-            for (int64_t s = 0; s < S; ++s) {
-                float val = row[s] * scale;
-                if (mask) {
-                    const double mv = mask->at(maskBase + l * ms[r - 2] + s * ms[r - 1]);
-                    if (mask->dtype == DType::boolean) val = mv != 0 ? val : -std::numeric_limits<float>::infinity();
-                    else val += static_cast<float>(mv);
+    // The matrices of the batch are independent: they go over the worker pool.
+    WorkerPool::shared().parallelFor(nb, 1, [&](int64_t begin, int64_t end) {
+        float* scores = scratch(tlsScratch, static_cast<std::size_t>(L * S));
+        for (int64_t bi = begin; bi < end; ++bi) {
+            gemm(false, true, L, S, E, q.f.data() + bi * L * E, k.f.data() + bi * S * E, scores, nullptr);
+            int64_t maskBase = 0;
+            if (mask) {
+                int64_t rem = bi;
+                for (std::size_t d = r - 2; d-- > 0;) {
+                    maskBase += (rem % q.shape[d]) * ms[d];
+                    rem /= q.shape[d];
                 }
-                row[s] = val;
-                m = std::max(m, val);
             }
-            float sum = 0;
-            for (int64_t s = 0; s < S; ++s) sum += (row[s] = std::exp(row[s] - m));
-            for (int64_t s = 0; s < S; ++s) row[s] /= sum;
+            for (int64_t l = 0; l < L; ++l) {
+                float* row = scores + l * S;
+                float m = -std::numeric_limits<float>::infinity();
+                for (int64_t s = 0; s < S; ++s) {
+                    float val = row[s] * scale;
+                    if (mask) {
+                        const double mv = mask->at(maskBase + l * ms[r - 2] + s * ms[r - 1]);
+                        if (mask->dtype == DType::boolean) val = mv != 0 ? val : -std::numeric_limits<float>::infinity();
+                        else val += static_cast<float>(mv);
+                    }
+                    row[s] = val;
+                    m = std::max(m, val);
+                }
+                float sum = 0;
+                for (int64_t s = 0; s < S; ++s) sum += (row[s] = std::exp(row[s] - m));
+                for (int64_t s = 0; s < S; ++s) row[s] /= sum;
+            }
+            gemm(false, false, L, EV, S, scores, v.f.data() + bi * S * EV, y.f.data() + bi * L * EV, nullptr);
         }
-        gemm(false, false, L, EV, S, scores, v.f.data() + bi * S * EV, y.f.data() + bi * L * EV, nullptr);
-    }
+    });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -70,6 +71,111 @@ template <bool Half, int... R> constexpr auto tileTable(std::integer_sequence<in
 constexpr auto kHalfTiles = tileTable<true>(std::make_integer_sequence<int, kRows>{});
 constexpr auto kFloatTiles = tileTable<false>(std::make_integer_sequence<int, kRows>{});
 
+// The same on AVX2, whose 16 registers hold 8 floats each: a tile covers NV
+// vectors of a panel from column c0, for MR rows read with stride lda from
+// the interleaved block, over depth K. MR × NV accumulators, NV weight
+// vectors and a broadcast fit the register file (6 × 2 or 2 × 4). `cols`
+// counts the outputs from c0 that exist (at least 1). The sums start from
+// `bias` (or zero), or with `accumulate` from what y already holds.
+template <int MR, int NV, bool Half>
+__attribute__((target("avx2,fma,f16c"))) void tileAvx2(const float* a, int64_t lda, const void* panel, int c0, int64_t K, float* y,
+                                                        int64_t ldy, int cols, const float* bias, bool accumulate) {
+    constexpr int kWidth = 8 * NV;
+    const int valid = std::min(cols, kWidth);
+    // Rows narrower than the tile go through `edge`, whose tail stays zero.
+    alignas(32) float edge[kWidth] = {};
+    const bool full = valid == kWidth;
+    __m256 acc[MR][NV];
+    if (accumulate) {
+#pragma GCC unroll 8
+        for (int r = 0; r < MR; ++r) {
+            const float* from = y + r * ldy;
+            if (!full) {
+                std::memcpy(edge, from, static_cast<std::size_t>(valid) * 4);
+                from = edge;
+            }
+#pragma GCC unroll 4
+            for (int v = 0; v < NV; ++v) acc[r][v] = _mm256_loadu_ps(from + 8 * v);
+        }
+    } else {
+        const float* from = edge;
+        if (bias && full) from = bias;
+        else if (bias) std::memcpy(edge, bias, static_cast<std::size_t>(valid) * 4);
+#pragma GCC unroll 8
+        for (int r = 0; r < MR; ++r)
+#pragma GCC unroll 4
+            for (int v = 0; v < NV; ++v) acc[r][v] = _mm256_loadu_ps(from + 8 * v);
+    }
+    for (int64_t k = 0; k < K; ++k) {
+        __m256 w[NV];
+#pragma GCC unroll 4
+        for (int v = 0; v < NV; ++v) {
+            if constexpr (Half) {
+                const uint16_t* p = static_cast<const uint16_t*>(panel) + k * kPanel + c0 + 8 * v;
+                w[v] = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            } else {
+                w[v] = _mm256_loadu_ps(static_cast<const float*>(panel) + k * kPanel + c0 + 8 * v);
+            }
+        }
+        const float* ak = a + k * lda;
+#pragma GCC unroll 8
+        for (int r = 0; r < MR; ++r) {
+            const __m256 av = _mm256_broadcast_ss(ak + r);
+#pragma GCC unroll 4
+            for (int v = 0; v < NV; ++v) acc[r][v] = _mm256_fmadd_ps(av, w[v], acc[r][v]);
+        }
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < MR; ++r) {
+        if (full) {
+#pragma GCC unroll 4
+            for (int v = 0; v < NV; ++v) _mm256_storeu_ps(y + r * ldy + 8 * v, acc[r][v]);
+            continue;
+        }
+#pragma GCC unroll 4
+        for (int v = 0; v < NV; ++v) _mm256_store_ps(edge + 8 * v, acc[r][v]);
+        std::memcpy(y + r * ldy, edge, static_cast<std::size_t>(cols) * 4);
+    }
+}
+
+using Avx2TileFn = void (*)(const float*, int64_t, const void*, int, int64_t, float*, int64_t, int, const float*, bool);
+
+template <int NV, bool Half, int... R> constexpr auto avx2Table(std::integer_sequence<int, R...>) {
+    return std::array<Avx2TileFn, sizeof...(R)>{&tileAvx2<R + 1, NV, Half>...};
+}
+constexpr int kAvx2Rows = 6;     // rows of a tile two vectors wide
+constexpr int kAvx2WideRows = 2; // rows of a tile four vectors (a whole panel) wide
+constexpr auto kAvx2Narrow = std::array{avx2Table<2, false>(std::make_integer_sequence<int, kAvx2Rows>{}),
+                                        avx2Table<2, true>(std::make_integer_sequence<int, kAvx2Rows>{})};
+constexpr auto kAvx2Wide = std::array{avx2Table<4, false>(std::make_integer_sequence<int, kAvx2WideRows>{}),
+                                      avx2Table<4, true>(std::make_integer_sequence<int, kAvx2WideRows>{})};
+// Depth of one pass: the block's rows and the panel's rows over this depth
+// stay in the first-level cache while the tiles of the block reread them.
+constexpr int64_t kAvx2Depth = 192;
+
+// One interleaved block of mr (≤ kRows) rows against one panel on AVX2. One
+// or two rows take the whole panel at once, so that four independent sums
+// hide the multiply-add latency; taller blocks go in tiles of kAvx2Rows rows
+// and half a panel, pass by pass over the depth.
+void blockAvx2(const float* a, int mr, const void* panel, bool half, int64_t K, float* y, int64_t ldy, int cols, const float* bias) {
+    const auto h = static_cast<std::size_t>(half);
+    if (mr <= kAvx2WideRows) {
+        kAvx2Wide[h][static_cast<std::size_t>(mr - 1)](a, mr, panel, 0, K, y, ldy, cols, bias, false);
+        return;
+    }
+    const std::size_t weightBytes = half ? 2 : 4;
+    for (int64_t k0 = 0; k0 < K; k0 += kAvx2Depth) {
+        const int64_t depth = std::min(kAvx2Depth, K - k0);
+        const void* weights = static_cast<const char*>(panel) + static_cast<std::size_t>(k0 * kPanel) * weightBytes;
+        for (int r0 = 0; r0 < mr; r0 += kAvx2Rows) {
+            const int rows = std::min(kAvx2Rows, mr - r0);
+            for (int c0 = 0; c0 < cols; c0 += 16)
+                kAvx2Narrow[h][static_cast<std::size_t>(rows - 1)](a + k0 * mr + r0, mr, weights, c0, depth, y + r0 * ldy + c0, ldy,
+                                                                   std::min(16, cols - c0), bias ? bias + c0 : nullptr, k0 > 0);
+        }
+    }
+}
+
 // Rows [m0, m0 + mr) of x, interleaved for one tile.
 void packRows(const float* x, int64_t K, int64_t m0, int mr, float* out) {
     for (int r = 0; r < mr; ++r) {
@@ -84,16 +190,31 @@ void packColumns(const float* x, int64_t M, int64_t K, int64_t m0, int mr, float
 }
 
 // out[k * kPanel] = row[k] in half precision for k in [k0, k1), by the
-// CPU's conversion (packing only runs where AVX-512, hence F16C, exists).
+// CPU's conversion (packing only runs where F16C exists).
 __attribute__((target("f16c"))) void packHalfColumn(const float* row, int64_t k0, int64_t k1, uint16_t* out) {
     for (int64_t k = k0; k < k1; ++k) out[k * kPanel] = _cvtss_sh(row[k], _MM_FROUND_TO_NEAREST_INT);
 }
 
 } // namespace
 
-bool packedProductsAvailable() {
-    static const bool ok = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
-    return ok;
+namespace {
+
+PackedKernels detectKernels() {
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma") || !__builtin_cpu_supports("f16c")) return PackedKernels::none;
+    return __builtin_cpu_supports("avx512f") ? PackedKernels::avx512 : PackedKernels::avx2;
+}
+
+std::atomic<PackedKernels> gKernels{detectKernels()};
+
+} // namespace
+
+PackedKernels packedKernels() { return gKernels.load(std::memory_order_relaxed); }
+
+bool packedProductsAvailable() { return packedKernels() != PackedKernels::none; }
+
+void limitPackedKernels(PackedKernels most) {
+    const PackedKernels best = detectKernels();
+    gKernels.store(static_cast<int>(most) < static_cast<int>(best) ? most : best, std::memory_order_relaxed);
 }
 
 std::shared_ptr<const PackedMatrix> packWeights(const float* w, int64_t N, int64_t K, bool asHalf) {
@@ -159,6 +280,7 @@ void packedProduct(const float* x, int64_t M, const PackedMatrix& w, const float
     while (groups < blocks && panels * groups < 4 * threads) ++groups;
     const int64_t perGroup = (blocks + groups - 1) / groups;
     groups = (blocks + perGroup - 1) / perGroup;
+    const bool wide = packedKernels() == PackedKernels::avx512;
     const auto& tiles = w.half ? kHalfTiles : kFloatTiles;
     const std::size_t panelElems = static_cast<std::size_t>(K * kPanel);
     pool.parallelFor(panels * groups, 1, [&](int64_t begin, int64_t end) {
@@ -170,7 +292,10 @@ void packedProduct(const float* x, int64_t M, const PackedMatrix& w, const float
             const float* colBias = bias ? bias + q * kPanel : nullptr;
             for (int64_t b = g * perGroup; b < std::min(blocks, (g + 1) * perGroup); ++b) {
                 const int mr = static_cast<int>(std::min<int64_t>(kRows, M - b * kRows));
-                tiles[static_cast<std::size_t>(mr - 1)](a + b * kRows * K, panel, K, y + b * kRows * N + q * kPanel, N, cols, colBias);
+                const float* block = a + b * kRows * K;
+                float* out = y + b * kRows * N + q * kPanel;
+                if (wide) tiles[static_cast<std::size_t>(mr - 1)](block, panel, K, out, N, cols, colBias);
+                else blockAvx2(block, mr, panel, w.half, K, out, N, cols, colBias);
             }
         }
     });

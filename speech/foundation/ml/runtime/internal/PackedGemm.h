@@ -25,8 +25,16 @@ struct PackedMatrix {
     std::vector<float> floats;    // otherwise
 };
 
-// True when this CPU runs the packed kernels (AVX-512F).
+// The widest packed kernels in use: AVX-512F where the CPU has it, else
+// AVX2 with FMA and F16C; none on older CPUs (products then go to BLAS).
+enum class PackedKernels { none, avx2, avx512 };
+PackedKernels packedKernels();
+// True when packedKernels() is not none.
 bool packedProductsAvailable();
+// Uses at most `most` from now on (never more than the CPU has), so that
+// tests run the narrower kernels on a wider CPU. Weights packed earlier stay
+// valid: the layout is the same for every kernel.
+void limitPackedKernels(PackedKernels most);
 
 // Packs a row-major [N, K] weight. `asHalf` keeps it in half precision: only
 // for values that came as fp16, which convert back exactly.

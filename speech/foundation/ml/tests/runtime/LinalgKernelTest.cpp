@@ -124,6 +124,10 @@ TEST(MatmulKernel, MatchesTheReferenceWithTransposesAndBroadcastBatches) {
         {{3, 4}, {4, 5}, false, false}, {{2, 3, 4}, {4, 5}, false, false}, {{2, 4, 3}, {2, 5, 4}, true, true},
         {{1, 3, 4}, {2, 4, 2}, false, false}, {{4}, {2, 4, 3}, false, false}, {{2, 3, 4}, {4}, false, false},
         {{4}, {4}, false, false}, {{2, 1, 3, 4}, {1, 3, 5, 4}, false, true},
+        // Large enough for the rows to be split over the worker pool, plainly and transposed.
+        {{70, 300}, {300, 120}, false, false}, {{300, 70}, {120, 300}, true, true},
+        // Batches spread over the worker pool.
+        {{6, 40, 64}, {6, 64, 50}, false, false}, {{3, 1, 40, 64}, {1, 4, 50, 64}, false, true},
     };
     std::mt19937 rng(3);
     for (const auto& c : cases) {
