@@ -277,7 +277,7 @@ void packedProduct(const float* x, int64_t M, const PackedMatrix& w, const float
     // panel stays in cache while its group of blocks runs over it.
     const int64_t threads = pool.threadCount();
     int64_t groups = 1;
-    while (groups < blocks && panels * groups < 4 * threads) ++groups;
+    while (groups < blocks && panels * groups < 8 * threads) ++groups;
     const int64_t perGroup = (blocks + groups - 1) / groups;
     groups = (blocks + perGroup - 1) / perGroup;
     const bool wide = packedKernels() == PackedKernels::avx512;

@@ -60,14 +60,23 @@ private:
     // Takes and runs pieces of the current job until none are left.
     void work();
 
+    // The job's pieces are handed out without a lock: `cursor_` holds the
+    // job's sequence number (high bits) and its next piece (low kPieceBits).
+    // The number is odd between jobs, while the caller rewrites the job's
+    // fields, so a worker that read them can tell whether they belong
+    // together and to the job whose piece it takes (a sequence lock).
+    static constexpr int kPieceBits = 16;
+
     std::mutex jobMutex_; // one job at a time
-    std::mutex mutex_;
+    std::atomic<uint64_t> cursor_{uint64_t{1} << kPieceBits};
+    std::atomic<const RangeFn*> fn_{nullptr};
+    std::atomic<int64_t> n_{0}, piece_{1}, pieces_{0};
+    std::atomic<int64_t> finished_{0}; // elements done in the current job
+    std::mutex mutex_;                 // for sleeping and waking only
     std::condition_variable wake_, done_;
-    const RangeFn* fn_ = nullptr;                                 // guarded by mutex_
-    int64_t n_ = 0, piece_ = 0, next_ = 0, finished_ = 0;         // guarded by mutex_
-    int sleeping_ = 0;                                            // guarded by mutex_
-    bool stop_ = false;                                           // guarded by mutex_
-    std::atomic<uint64_t> generation_{0}; // bumped (under mutex_) for each job, read by spinning workers
+    int sleeping_ = 0;  // guarded by mutex_
+    std::atomic<bool> stop_{false}; // set under mutex_
+    std::atomic<uint64_t> generation_{0}; // bumped for each job, read by spinning workers
     std::vector<std::thread> threads_;
 };
 
