@@ -27,8 +27,9 @@ WorkerPool& WorkerPool::shared() {
     return pool;
 }
 
-WorkerPool::WorkerPool(int workers) {
-    for (int k = 0; k < workers; ++k) threads_.emplace_back([this] { run(); });
+WorkerPool::WorkerPool(int workers)
+    : workers_(std::max(workers, 0)), claims_(std::make_unique<std::atomic<uint64_t>[]>(static_cast<std::size_t>(4 * (workers_ + 1)))) {
+    for (int64_t k = 0; k < workers_; ++k) threads_.emplace_back([this, k] { run(k); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -41,27 +42,31 @@ WorkerPool::~WorkerPool() {
     for (auto& t : threads_) t.join();
 }
 
-void WorkerPool::work() {
-    while (true) {
-        // Read the job's fields as one consistent set.
-        const uint64_t seen = cursor_.load(std::memory_order_acquire);
-        if ((seen >> kPieceBits) & 1) return; // closed: no job, or its fields are changing
-        const RangeFn* fn = fn_.load(std::memory_order_relaxed);
-        const int64_t n = n_.load(std::memory_order_relaxed);
-        const int64_t piece = piece_.load(std::memory_order_relaxed);
-        const int64_t pieces = pieces_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        uint64_t cur = cursor_.load(std::memory_order_relaxed);
-        if ((cur >> kPieceBits) != (seen >> kPieceBits)) return;
-        // Take the next piece of that job, if it is still running.
-        int64_t index = 0;
-        while (true) {
-            if ((cur >> kPieceBits) != (seen >> kPieceBits)) return;
-            index = static_cast<int64_t>(cur & ((uint64_t{1} << kPieceBits) - 1));
-            if (fn == nullptr || index >= pieces) return;
-            if (cursor_.compare_exchange_weak(cur, cur + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) break;
-        }
-        const int64_t begin = index * piece, end = std::min(n, begin + piece);
+bool WorkerPool::claim(int64_t i, uint64_t sequence) {
+    auto& entry = claims_[static_cast<std::size_t>(i)];
+    uint64_t seen = entry.load(std::memory_order_relaxed);
+    while (seen < sequence)
+        if (entry.compare_exchange_weak(seen, sequence, std::memory_order_acq_rel, std::memory_order_relaxed)) return true;
+    return false;
+}
+
+void WorkerPool::work(int64_t self) {
+    // Read the job's fields as one consistent set.
+    const uint64_t sequence = sequence_.load(std::memory_order_acquire);
+    if (sequence & 1) return; // between jobs
+    const RangeFn* fn = fn_.load(std::memory_order_relaxed);
+    const int64_t n = n_.load(std::memory_order_relaxed);
+    const int64_t piece = piece_.load(std::memory_order_relaxed);
+    const int64_t pieces = pieces_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (sequence_.load(std::memory_order_relaxed) != sequence || fn == nullptr) return;
+    // Our own share first, then the others' from their ends (their owners
+    // start at their beginnings).
+    const int64_t home = self * pieces / (workers_ + 1), homeEnd = (self + 1) * pieces / (workers_ + 1);
+    for (int64_t k = 0; k < pieces; ++k) {
+        const int64_t i = home + k < homeEnd ? home + k : (home - 1 - (k - (homeEnd - home)) + pieces) % pieces;
+        if (!claim(i, sequence)) continue;
+        const int64_t begin = i * piece, end = std::min(n, begin + piece);
         (*fn)(begin, end);
         if (finished_.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == n) {
             // The caller may be asleep: wake it under the lock it checks with.
@@ -71,7 +76,7 @@ void WorkerPool::work() {
     }
 }
 
-void WorkerPool::run() {
+void WorkerPool::run(int64_t self) {
     uint64_t seen = 0;
     while (true) {
         // Spin a little: the next kernel's job usually follows at once.
@@ -92,31 +97,30 @@ void WorkerPool::run() {
         }
         if (stop_.load(std::memory_order_acquire)) return;
         seen = generation_.load(std::memory_order_acquire);
-        work();
+        work(self);
     }
 }
 
 void WorkerPool::parallelFor(int64_t n, int64_t grain, RangeFn fn) {
     if (n <= 0) return;
-    const int64_t workers = static_cast<int64_t>(threads_.size());
+    const int64_t workers = workers_;
     if (workers == 0 || n <= grain || !jobMutex_.try_lock()) {
         fn(0, n);
         return;
     }
     std::lock_guard job(jobMutex_, std::adopt_lock);
     // About four pieces per thread: a descheduled thread then holds up only a small piece.
-    constexpr int64_t kMostPieces = (int64_t{1} << kPieceBits) - 1;
-    const int64_t piece = std::max({grain, (n + 4 * (workers + 1) - 1) / (4 * (workers + 1)), (n + kMostPieces - 1) / kMostPieces});
-    // Between jobs the sequence number is odd (closed): workers leave the
-    // fields alone while they change. The job opens with the next, even one.
-    const uint64_t closed = cursor_.load(std::memory_order_relaxed) >> kPieceBits;
+    const int64_t piece = std::max(grain, (n + 4 * (workers + 1) - 1) / (4 * (workers + 1)));
+    // Between jobs the number is odd: workers leave the fields alone while
+    // they change. The job runs under the next, even number.
+    const uint64_t closed = sequence_.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     fn_.store(&fn, std::memory_order_relaxed);
     n_.store(n, std::memory_order_relaxed);
     piece_.store(piece, std::memory_order_relaxed);
     pieces_.store((n + piece - 1) / piece, std::memory_order_relaxed);
     finished_.store(0, std::memory_order_relaxed);
-    cursor_.store((closed + 1) << kPieceBits, std::memory_order_release);
+    sequence_.store(closed + 1, std::memory_order_release);
     bool wakeSleepers = false;
     {
         std::lock_guard lock(mutex_);
@@ -124,7 +128,7 @@ void WorkerPool::parallelFor(int64_t n, int64_t grain, RangeFn fn) {
         wakeSleepers = sleeping_ > 0;
     }
     if (wakeSleepers) wake_.notify_all();
-    work();
+    work(workers);
     // The last pieces are usually about to finish: spin a little before sleeping.
     for (int k = 0; k < 4096 && finished_.load(std::memory_order_acquire) != n; ++k) cpuRelax();
     if (finished_.load(std::memory_order_acquire) != n) {
@@ -132,7 +136,7 @@ void WorkerPool::parallelFor(int64_t n, int64_t grain, RangeFn fn) {
         done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == n; });
     }
     // Close the job, so that no worker takes its pieces or calls fn later.
-    cursor_.store((closed + 2) << kPieceBits, std::memory_order_release);
+    sequence_.store(closed + 2, std::memory_order_release);
 }
 
 } // namespace brannowick::ml::runtime

@@ -47,35 +47,41 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // Threads a job can use, the caller included.
-    int64_t threadCount() const { return static_cast<int64_t>(threads_.size()) + 1; }
+    int64_t threadCount() const { return workers_ + 1; }
 
     // Calls fn(begin, end) over [0, n) in pieces of at least `grain`, on the
     // workers and the calling thread; returns when every piece is done. A
     // worker calls fn only for a piece it took while the job was running, so
-    // fn need not outlive this call.
+    // fn need not outlive this call. Each thread starts with its own share
+    // of the pieces (the same share for the same n and grain, so repeated
+    // products over the same weights find them in that core's cache) and
+    // then helps with the others'.
     void parallelFor(int64_t n, int64_t grain, RangeFn fn);
 
 private:
-    void run();
+    // Worker `self` (0 .. workers - 1; the caller of a job is `workers`).
+    void run(int64_t self);
     // Takes and runs pieces of the current job until none are left.
-    void work();
+    void work(int64_t self);
+    // Claims piece i for the job numbered `sequence`.
+    bool claim(int64_t i, uint64_t sequence);
 
-    // The job's pieces are handed out without a lock: `cursor_` holds the
-    // job's sequence number (high bits) and its next piece (low kPieceBits).
-    // The number is odd between jobs, while the caller rewrites the job's
-    // fields, so a worker that read them can tell whether they belong
-    // together and to the job whose piece it takes (a sequence lock).
-    static constexpr int kPieceBits = 16;
-
+    // Jobs are numbered: the number is odd between jobs, while the caller
+    // rewrites the job's fields, so a worker that read them can tell whether
+    // they belong together and to a running job (a sequence lock). A piece
+    // is claimed by raising its entry in claims_ to the job's number, which
+    // a late worker holding an older number can never do.
+    const int64_t workers_;
     std::mutex jobMutex_; // one job at a time
-    std::atomic<uint64_t> cursor_{uint64_t{1} << kPieceBits};
+    std::atomic<uint64_t> sequence_{1};
     std::atomic<const RangeFn*> fn_{nullptr};
     std::atomic<int64_t> n_{0}, piece_{1}, pieces_{0};
-    std::atomic<int64_t> finished_{0}; // elements done in the current job
-    std::mutex mutex_;                 // for sleeping and waking only
+    std::unique_ptr<std::atomic<uint64_t>[]> claims_; // one per piece, at most 4 per thread
+    std::atomic<int64_t> finished_{0};                 // elements done in the current job
+    std::mutex mutex_;                                 // for sleeping and waking only
     std::condition_variable wake_, done_;
-    int sleeping_ = 0;  // guarded by mutex_
-    std::atomic<bool> stop_{false}; // set under mutex_
+    int sleeping_ = 0;                    // guarded by mutex_
+    std::atomic<bool> stop_{false};       // set under mutex_
     std::atomic<uint64_t> generation_{0}; // bumped for each job, read by spinning workers
     std::vector<std::thread> threads_;
 };
