@@ -143,35 +143,47 @@ using Avx2TileFn = void (*)(const float*, int64_t, const void*, int, int64_t, fl
 template <int NV, bool Half, int... R> constexpr auto avx2Table(std::integer_sequence<int, R...>) {
     return std::array<Avx2TileFn, sizeof...(R)>{&tileAvx2<R + 1, NV, Half>...};
 }
-constexpr int kAvx2Rows = 6;     // rows of a tile two vectors wide
-constexpr int kAvx2WideRows = 2; // rows of a tile four vectors (a whole panel) wide
-constexpr auto kAvx2Narrow = std::array{avx2Table<2, false>(std::make_integer_sequence<int, kAvx2Rows>{}),
-                                        avx2Table<2, true>(std::make_integer_sequence<int, kAvx2Rows>{})};
-constexpr auto kAvx2Wide = std::array{avx2Table<4, false>(std::make_integer_sequence<int, kAvx2WideRows>{}),
-                                      avx2Table<4, true>(std::make_integer_sequence<int, kAvx2WideRows>{})};
-// Depth of one pass: the block's rows and the panel's rows over this depth
-// stay in the first-level cache while the tiles of the block reread them.
-constexpr int64_t kAvx2Depth = 192;
+constexpr int kAvx2Rows = 3; // rows of a tile: 3 x 4 accumulators cover a whole panel
+constexpr auto kAvx2Tiles = std::array{avx2Table<4, false>(std::make_integer_sequence<int, kAvx2Rows>{}),
+                                       avx2Table<4, true>(std::make_integer_sequence<int, kAvx2Rows>{})};
+// Depth of one pass: the panel's rows over this depth, widened to float
+// (16 KB), and a block's rows over it stay in the first-level cache.
+constexpr int64_t kAvx2Depth = 128;
 
-// One interleaved block of mr (≤ kRows) rows against one panel on AVX2. One
-// or two rows take the whole panel at once, so that four independent sums
-// hide the multiply-add latency; taller blocks go in tiles of kAvx2Rows rows
-// and half a panel, pass by pass over the depth.
-void blockAvx2(const float* a, int mr, const void* panel, bool half, int64_t K, float* y, int64_t ldy, int cols, const float* bias) {
+// out[0, n) = in[0, n) widened, n a multiple of 8.
+__attribute__((target("avx2,f16c"))) void widenHalves(const uint16_t* in, float* out, int64_t n) {
+    for (int64_t k = 0; k < n; k += 8) _mm256_storeu_ps(out + k, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k))));
+}
+
+// Blocks [b0, b1) of the interleaved rows against one panel on AVX2. A
+// block of one to kAvx2Rows rows reads the panel as it is stored. Taller
+// blocks go pass by pass over the depth: each pass widens the panel's rows
+// once (a conversion per weight and tile would cost more than the
+// multiply-adds), and every block of the group then runs over them in tiles
+// of kAvx2Rows rows.
+void blocksAvx2(const float* a, int64_t M, int64_t b0, int64_t b1, const void* panel, bool half, int64_t K, float* y, int64_t ldy, int cols,
+                const float* bias) {
     const auto h = static_cast<std::size_t>(half);
-    if (mr <= kAvx2WideRows) {
-        kAvx2Wide[h][static_cast<std::size_t>(mr - 1)](a, mr, panel, 0, K, y, ldy, cols, bias, false);
+    if (M <= kAvx2Rows) {
+        kAvx2Tiles[h][static_cast<std::size_t>(M - 1)](a, M, panel, 0, K, y, ldy, cols, bias, false);
         return;
     }
-    const std::size_t weightBytes = half ? 2 : 4;
+    alignas(32) float widened[kAvx2Depth * kPanel];
     for (int64_t k0 = 0; k0 < K; k0 += kAvx2Depth) {
         const int64_t depth = std::min(kAvx2Depth, K - k0);
-        const void* weights = static_cast<const char*>(panel) + static_cast<std::size_t>(k0 * kPanel) * weightBytes;
-        for (int r0 = 0; r0 < mr; r0 += kAvx2Rows) {
-            const int rows = std::min(kAvx2Rows, mr - r0);
-            for (int c0 = 0; c0 < cols; c0 += 16)
-                kAvx2Narrow[h][static_cast<std::size_t>(rows - 1)](a + k0 * mr + r0, mr, weights, c0, depth, y + r0 * ldy + c0, ldy,
-                                                                   std::min(16, cols - c0), bias ? bias + c0 : nullptr, k0 > 0);
+        const float* weights = static_cast<const float*>(panel) + k0 * kPanel;
+        if (half) {
+            widenHalves(static_cast<const uint16_t*>(panel) + k0 * kPanel, widened, depth * kPanel);
+            weights = widened;
+        }
+        for (int64_t b = b0; b < b1; ++b) {
+            const int mr = static_cast<int>(std::min<int64_t>(kRows, M - b * kRows));
+            const float* block = a + b * kRows * K + k0 * mr;
+            for (int r0 = 0; r0 < mr; r0 += kAvx2Rows) {
+                const int rows = std::min(kAvx2Rows, mr - r0);
+                kAvx2Tiles[0][static_cast<std::size_t>(rows - 1)](block + r0, mr, weights, 0, depth, y + (b * kRows + r0) * ldy, ldy, cols, bias,
+                                                                  k0 > 0);
+            }
         }
     }
 }
@@ -290,12 +302,14 @@ void packedProduct(const float* x, int64_t M, const PackedMatrix& w, const float
                                        : static_cast<const void*>(w.floats.data() + static_cast<std::size_t>(q) * panelElems);
             const int cols = static_cast<int>(std::min(kPanel, N - q * kPanel));
             const float* colBias = bias ? bias + q * kPanel : nullptr;
-            for (int64_t b = g * perGroup; b < std::min(blocks, (g + 1) * perGroup); ++b) {
+            const int64_t b0 = g * perGroup, b1 = std::min(blocks, (g + 1) * perGroup);
+            if (!wide) {
+                blocksAvx2(a, M, b0, b1, panel, w.half, K, y + q * kPanel, N, cols, colBias);
+                continue;
+            }
+            for (int64_t b = b0; b < b1; ++b) {
                 const int mr = static_cast<int>(std::min<int64_t>(kRows, M - b * kRows));
-                const float* block = a + b * kRows * K;
-                float* out = y + b * kRows * N + q * kPanel;
-                if (wide) tiles[static_cast<std::size_t>(mr - 1)](block, panel, K, out, N, cols, colBias);
-                else blockAvx2(block, mr, panel, w.half, K, out, N, cols, colBias);
+                tiles[static_cast<std::size_t>(mr - 1)](a + b * kRows * K, panel, K, y + b * kRows * N + q * kPanel, N, cols, colBias);
             }
         }
     });
