@@ -128,7 +128,7 @@ void sparseToDense(Exec& e) {
     std::vector<int64_t> shape;
     std::vector<int32_t> bits;
     if (e.has("shape")) {
-        shape = e.ints("shape");
+        shape = e.ints("shape").vector();
         const int64_t count = product(shape);
         if (count < 0) e.fail("negative shape");
         bits = unpackBits(e, mask, 1, count);

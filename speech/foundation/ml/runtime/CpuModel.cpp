@@ -70,10 +70,10 @@ const Tensor* Exec::realOpt(std::string_view name) const {
     return has(name) ? &realIn(name) : nullptr;
 }
 
-std::vector<const Tensor*> Exec::tuple(std::string_view name) const {
+InlineVector<const Tensor*, 8> Exec::tuple(std::string_view name) const {
     const NodeInput* in = find(name);
     if (!in) fail("missing input '" + std::string(name) + "'");
-    std::vector<const Tensor*> out;
+    InlineVector<const Tensor*, 8> out;
     if (!in->isTuple) {
         out.push_back(values_[in->value]);
     } else {
@@ -117,9 +117,9 @@ std::string Exec::text(std::string_view name, const std::string& fallback) const
     if (t->storage() != Storage::text || t->s.size() != 1) fail("'" + std::string(name) + "' must be a string");
     return t->s[0];
 }
-std::vector<int64_t> Exec::ints(std::string_view name) const {
+Dims Exec::ints(std::string_view name) const {
     const Tensor& t = in(name);
-    std::vector<int64_t> v(static_cast<std::size_t>(t.count()));
+    Dims v(static_cast<std::size_t>(t.count()));
     for (std::size_t k = 0; k < v.size(); ++k) v[k] = static_cast<int64_t>(t.at(static_cast<int64_t>(k)));
     return v;
 }
@@ -152,9 +152,21 @@ int64_t normAxis(const Exec& e, int64_t axis, int64_t rank) {
     return a;
 }
 
-std::vector<int64_t> broadcastShapes(const Exec& e, std::span<const int64_t> a, std::span<const int64_t> b) {
+Dims sortedAxes(const Exec& e, int64_t rank, std::string_view name) {
+    Dims axes;
+    if (e.has(name)) {
+        for (int64_t a : e.ints(name)) axes.push_back(normAxis(e, a, rank));
+    } else {
+        for (int64_t a = 0; a < rank; ++a) axes.push_back(a);
+    }
+    std::sort(axes.begin(), axes.end());
+    axes.resize(static_cast<std::size_t>(std::unique(axes.begin(), axes.end()) - axes.begin()));
+    return axes;
+}
+
+Dims broadcastShapes(const Exec& e, std::span<const int64_t> a, std::span<const int64_t> b) {
     const std::size_t r = std::max(a.size(), b.size());
-    std::vector<int64_t> out(r);
+    Dims out(r);
     for (std::size_t k = 0; k < r; ++k) {
         const int64_t da = k < r - a.size() ? 1 : a[k - (r - a.size())];
         const int64_t db = k < r - b.size() ? 1 : b[k - (r - b.size())];

@@ -67,7 +67,7 @@ void einsum(Exec& e) {
         return p == 1 ? q : p;
     };
     const int64_t N = joint(sa[0], sb[0]), H = joint(sa[2], sb[2]);
-    std::vector<int64_t> shape = {N, C, H, U};
+    Dims shape = {N, C, H, U};
     if (x.rank() == 3) shape.erase(shape.begin());
     Tensor& z = e.out(0);
     z.reset(DType::fp32, shape);

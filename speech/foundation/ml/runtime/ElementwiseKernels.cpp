@@ -293,7 +293,7 @@ void registerUnary(KernelTable& t) {
 // the innermost dimension into a strided run.
 template <class F> void broadcastLoop(std::span<const int64_t> out, std::span<const int64_t> a, std::span<const int64_t> b, F fn) {
     const std::size_t r = out.size();
-    std::vector<int64_t> sa(r, 0), sb(r, 0);
+    Dims sa(r, 0), sb(r, 0);
     int64_t strideA = 1, strideB = 1;
     for (std::size_t k = r; k-- > 0;) {
         const int64_t da = k < r - a.size() ? 1 : a[k - (r - a.size())];
@@ -312,7 +312,7 @@ template <class F> void broadcastLoop(std::span<const int64_t> out, std::span<co
     }
     const int64_t inner = out[r - 1];
     const int64_t ia = sa[r - 1], ib = sb[r - 1];
-    std::vector<int64_t> idx(r, 0);
+    Dims idx(r, 0);
     int64_t offA = 0, offB = 0;
     for (int64_t o = 0; o < total; o += inner) {
         fn(o, offA, offB, inner, ia, ib);
@@ -509,8 +509,8 @@ void registerBinary(KernelTable& t) {
         z.reset(real ? DType::fp32 : a.dtype, shape);
         // Index each operand through its own broadcast strides.
         const std::size_t r = shape.size();
-        auto stridesOf = [&](const std::vector<int64_t>& s) {
-            std::vector<int64_t> st(r, 0);
+        auto stridesOf = [&](const Dims& s) {
+            Dims st(r, 0);
             int64_t stride = 1;
             for (std::size_t k = r; k-- > 0;) {
                 const int64_t d = k < r - s.size() ? 1 : s[k - (r - s.size())];
@@ -521,7 +521,7 @@ void registerBinary(KernelTable& t) {
         };
         const auto sc = stridesOf(c.shape), sa = stridesOf(a.shape), sb = stridesOf(b.shape);
         const int64_t total = z.count();
-        std::vector<int64_t> idx(r, 0);
+        Dims idx(r, 0);
         for (int64_t o = 0; o < total; ++o) {
             int64_t oc = 0, oa = 0, ob = 0;
             for (std::size_t k = 0; k < r; ++k) {
@@ -625,18 +625,6 @@ void softmax(Exec& e) {
         }
 }
 
-// The sorted, normalised axes of a reduction; all axes when absent.
-std::vector<int64_t> reductionAxes(Exec& e, int64_t rank, const char* name) {
-    std::vector<int64_t> axes;
-    if (e.has(name)) {
-        for (int64_t a : e.ints(name)) axes.push_back(normAxis(e, a, rank));
-    } else {
-        for (int64_t a = 0; a < rank; ++a) axes.push_back(a);
-    }
-    std::sort(axes.begin(), axes.end());
-    axes.erase(std::unique(axes.begin(), axes.end()), axes.end());
-    return axes;
-}
 
 // Sum of eight doubles held in two vectors.
 __attribute__((target("avx2,fma"))) inline double hsum(__m256d a, __m256d b) {
@@ -702,7 +690,7 @@ __attribute__((target("avx2,fma"))) void layerNormRowsAvx2(const float* x, float
 void layerNorm(Exec& e) {
     const Tensor& x = e.realIn("x");
     if (x.storage() != Storage::real) e.fail("expects a floating-point input");
-    const auto axes = reductionAxes(e, x.rank(), "axes");
+    const auto axes = sortedAxes(e, x.rank(), "axes");
     const auto eps = static_cast<float>(e.real("epsilon", 1e-5));
     const Tensor* gamma = e.realOpt("gamma");
     const Tensor* beta = e.realOpt("beta");
@@ -783,11 +771,11 @@ enum class Reduce { sum, mean, prod, max, min, sumSquare, l1, l2, logSum, logSum
 
 void reduce(Exec& e, Reduce kind) {
     const Tensor& x = e.in("x");
-    const auto axes = reductionAxes(e, x.rank(), "axes");
+    const auto axes = sortedAxes(e, x.rank(), "axes");
     const bool keep = e.flag("keep_dims", false);
-    std::vector<bool> reduced(static_cast<std::size_t>(x.rank()), false);
-    for (int64_t a : axes) reduced[static_cast<std::size_t>(a)] = true;
-    std::vector<int64_t> outShape;
+    Dims reduced(static_cast<std::size_t>(x.rank()), 0);
+    for (int64_t a : axes) reduced[static_cast<std::size_t>(a)] = 1;
+    Dims outShape;
     for (std::size_t k = 0; k < x.shape.size(); ++k) {
         if (!reduced[k]) outShape.push_back(x.shape[k]);
         else if (keep) outShape.push_back(1);
@@ -796,15 +784,21 @@ void reduce(Exec& e, Reduce kind) {
     Tensor& y = e.out(0);
     y.reset(real ? DType::fp32 : DType::int32, outShape);
     const int64_t outCount = y.count();
-    std::vector<double> acc(static_cast<std::size_t>(outCount));
-    std::vector<double> peak(static_cast<std::size_t>(outCount), -std::numeric_limits<double>::infinity());
-    std::vector<int64_t> count(static_cast<std::size_t>(outCount), 0);
+    // Per-output sums, peaks and counts, in buffers this thread keeps.
+    thread_local std::vector<double> tlsAcc, tlsPeak;
+    thread_local std::vector<int64_t> tlsCount;
+    auto& acc = tlsAcc;
+    auto& peak = tlsPeak;
+    auto& count = tlsCount;
+    acc.assign(static_cast<std::size_t>(outCount), 0.0);
+    peak.assign(static_cast<std::size_t>(outCount), -std::numeric_limits<double>::infinity());
+    count.assign(static_cast<std::size_t>(outCount), 0);
     const double init = kind == Reduce::prod ? 1.0 : kind == Reduce::max ? -std::numeric_limits<double>::infinity()
                                                   : kind == Reduce::min ? std::numeric_limits<double>::infinity() : 0.0;
     std::fill(acc.begin(), acc.end(), init);
     // Output strides over the kept axes.
     const std::size_t r = x.shape.size();
-    std::vector<int64_t> ostride(r, 0);
+    Dims ostride(r, 0);
     int64_t s = 1;
     for (std::size_t k = r; k-- > 0;) {
         if (reduced[k]) continue;
@@ -812,7 +806,7 @@ void reduce(Exec& e, Reduce kind) {
         s *= x.shape[k];
     }
     if (kind == Reduce::logSumExp) {
-        std::vector<int64_t> idx(r, 0);
+        Dims idx(r, 0);
         for (int64_t k = 0; k < x.count(); ++k) {
             int64_t o = 0;
             for (std::size_t d = 0; d < r; ++d) o += idx[d] * ostride[d];
@@ -823,7 +817,7 @@ void reduce(Exec& e, Reduce kind) {
             }
         }
     }
-    std::vector<int64_t> idx(r, 0);
+    Dims idx(r, 0);
     bool sawNaN = false;
     for (int64_t k = 0; k < x.count(); ++k) {
         int64_t o = 0;
@@ -865,7 +859,7 @@ void argReduce(Exec& e, bool isMax) {
     const Tensor& x = e.in("x");
     const int64_t axis = normAxis(e, e.integer("axis", -1), x.rank());
     const bool keep = e.flag("keep_dims", false);
-    std::vector<int64_t> shape;
+    Dims shape;
     for (int64_t k = 0; k < x.rank(); ++k) {
         if (k != axis) shape.push_back(x.shape[static_cast<std::size_t>(k)]);
         else if (keep) shape.push_back(1);

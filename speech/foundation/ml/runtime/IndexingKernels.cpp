@@ -13,8 +13,8 @@ namespace {
 
 DType computeType(const Tensor& t) { return t.storage() == Storage::real ? DType::fp32 : t.dtype; }
 
-std::vector<int64_t> stridesFor(std::span<const int64_t> shape) {
-    std::vector<int64_t> s(shape.size(), 1);
+Dims stridesFor(std::span<const int64_t> shape) {
+    Dims s(shape.size(), 1);
     for (std::size_t k = shape.size(); k-- > 1;) s[k - 1] = s[k] * shape[k];
     return s;
 }
@@ -33,7 +33,7 @@ void copyRun(const Tensor& src, int64_t from, Tensor& dst, int64_t to, int64_t n
 void reverse(Exec& e) {
     const Tensor& x = e.in("x");
     const auto r = static_cast<std::size_t>(x.rank());
-    std::vector<bool> flip(r, !e.has("axes"));
+    Dims flip(r, !e.has("axes"));
     if (e.has("axes"))
         for (int64_t a : e.ints("axes")) flip[static_cast<std::size_t>(normAxis(e, a, x.rank()))] = true;
     Tensor& y = e.out(0);
@@ -44,7 +44,7 @@ void reverse(Exec& e) {
         return;
     }
     const auto strides = stridesFor(x.shape);
-    std::vector<int64_t> idx(r, 0);
+    Dims idx(r, 0);
     const int64_t n = x.count();
     for (int64_t o = 0; o < n; ++o) {
         int64_t from = 0;
@@ -69,7 +69,7 @@ void slidingWindows(Exec& e) {
     if (size < 1 || size > dim) e.fail("window size " + std::to_string(size) + " does not fit a dimension of " + std::to_string(dim));
     if (stride < 1) e.fail("stride must be positive");
     const int64_t windows = (dim - size) / stride + 1;
-    std::vector<int64_t> shape(x.shape.begin(), x.shape.begin() + axis);
+    Dims shape(x.shape.begin(), x.shape.begin() + axis);
     shape.push_back(windows);
     shape.push_back(size);
     shape.insert(shape.end(), x.shape.begin() + axis + 1, x.shape.end());
@@ -98,7 +98,7 @@ void scatterNd(Exec& e) {
     if (ind.rank() < 1) e.fail("indices need rank 1 or more");
     const int64_t M = ind.shape.back();
     if (M < 1 || M > data.rank()) e.fail("indices address " + std::to_string(M) + " dimensions of a rank " + std::to_string(data.rank()) + " tensor");
-    std::vector<int64_t> want(ind.shape.begin(), ind.shape.end() - 1);
+    Dims want(ind.shape.begin(), ind.shape.end() - 1);
     want.insert(want.end(), data.shape.begin() + M, data.shape.end());
     if (upd.shape != want) e.fail("updates have shape " + shapeText(upd.shape) + ", expected " + shapeText(want));
     const ScatterMode mode = scatterMode(e);

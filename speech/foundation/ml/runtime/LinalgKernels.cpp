@@ -22,6 +22,7 @@ namespace {
 
 thread_local std::vector<float> tlsScratch;
 thread_local std::vector<float> tlsScratch2;
+thread_local std::vector<float> tlsScratch3;
 
 float* scratch(std::vector<float>& v, std::size_t n) {
     if (v.size() < n) v.resize(n);
@@ -130,7 +131,7 @@ void linear(Exec& e) {
         e.fail("x " + shapeText(x.shape) + " does not fit weight " + shapeText(w.shape));
     const int64_t dout = w.shape[0], din = w.shape[1];
     if (b && b->count() != dout) e.fail("bias has " + std::to_string(b->count()) + " elements, expected " + std::to_string(dout));
-    std::vector<int64_t> shape = x.shape;
+    Dims shape = x.shape;
     shape.back() = dout;
     Tensor& y = e.out(0);
     y.reset(DType::fp32, shape);
@@ -158,7 +159,7 @@ void matmul(Exec& e) {
     const bool tx = e.flag("transpose_x", false), ty = e.flag("transpose_y", false);
     if ((tx && x.rank() < 2) || (ty && yv.rank() < 2)) e.fail("transpose flag on a rank-1 operand");
     if (x.rank() == 0 || yv.rank() == 0) e.fail("matmul needs operands of rank 1 or more");
-    std::vector<int64_t> xs = x.shape, ys = yv.shape;
+    Dims xs = x.shape, ys = yv.shape;
     const bool xVec = xs.size() == 1, yVec = ys.size() == 1;
     if (xVec) xs.insert(xs.begin(), 1);
     if (yVec) ys.push_back(1);
@@ -169,7 +170,7 @@ void matmul(Exec& e) {
     if (Kx != Ky) e.fail("inner dimensions differ: " + shapeText(x.shape) + " and " + shapeText(yv.shape));
     const std::span<const int64_t> xb(xs.data(), xs.size() - 2), yb(ys.data(), ys.size() - 2);
     const auto batch = broadcastShapes(e, xb, yb);
-    std::vector<int64_t> shape = batch;
+    Dims shape = batch;
     if (!xVec) shape.push_back(M);
     if (!yVec) shape.push_back(N);
     Tensor& out = e.out(0);
@@ -178,7 +179,7 @@ void matmul(Exec& e) {
     for (int64_t d : batch) nb *= d;
     const std::size_t r = batch.size();
     // Broadcast batch strides (in matrices) of each operand.
-    std::vector<int64_t> sx(r, 0), sy(r, 0);
+    Dims sx(r, 0), sy(r, 0);
     int64_t ax = 1, ay = 1;
     for (std::size_t k = r; k-- > 0;) {
         const int64_t dx = k < r - xb.size() ? 1 : xb[k - (r - xb.size())];
@@ -231,7 +232,7 @@ ConvGeometry convGeometry(Exec& e, const Tensor& x, const Tensor& w) {
     if (g.groups <= 0 || g.Cin % g.groups || g.Cout % g.groups || w.shape[1] * g.groups != g.Cin)
         e.fail("weight " + shapeText(w.shape) + " does not fit input " + shapeText(x.shape) + " with " + std::to_string(g.groups) + " groups");
     const int s = g.spatial;
-    std::vector<int64_t> strides(static_cast<std::size_t>(s), 1), dil(static_cast<std::size_t>(s), 1), padv(static_cast<std::size_t>(2 * s), 0);
+    Dims strides(static_cast<std::size_t>(s), 1), dil(static_cast<std::size_t>(s), 1), padv(static_cast<std::size_t>(2 * s), 0);
     if (e.has("strides")) strides = e.ints("strides");
     if (e.has("dilations")) dil = e.ints("dilations");
     const std::string padType = e.text("pad_type", "valid");
@@ -277,7 +278,7 @@ void conv(Exec& e) {
     needReal(e, w, "weight");
     const ConvGeometry g = convGeometry(e, x, w);
     if (b && b->count() != g.Cout) e.fail("bias has the wrong length");
-    std::vector<int64_t> shape = {g.N, g.Cout};
+    Dims shape = {g.N, g.Cout};
     for (int k = 3 - g.spatial; k < 3; ++k) shape.push_back(g.O[k]);
     Tensor& y = e.out(0);
     y.reset(DType::fp32, shape);
@@ -479,9 +480,9 @@ void lstm(Exec& e) {
     hOut.reset(DType::fp32, {B, D * H});
     cOut.reset(DType::fp32, {B, D * H});
     // Each direction keeps its own [B, H] state, gathered into the outputs after.
-    std::vector<float> state(static_cast<std::size_t>(4 * B * H));
-    float* hs[2] = {state.data(), state.data() + 2 * B * H};
-    float* cs[2] = {state.data() + B * H, state.data() + 3 * B * H};
+    float* state = scratch(tlsScratch3, static_cast<std::size_t>(4 * B * H));
+    float* hs[2] = {state, state + 2 * B * H};
+    float* cs[2] = {state + B * H, state + 3 * B * H};
     for (int64_t dir = 0; dir < D; ++dir)
         for (int64_t bi = 0; bi < B; ++bi) {
             std::memcpy(hs[dir] + bi * H, h0.f.data() + bi * D * H + dir * H, static_cast<std::size_t>(H) * 4);
@@ -519,16 +520,16 @@ void attention(Exec& e) {
         if (k.shape[d] != q.shape[d] || v.shape[d] != q.shape[d]) e.fail("batch dimensions differ");
         nb *= q.shape[d];
     }
-    std::vector<int64_t> shape = q.shape;
+    Dims shape = q.shape;
     shape.back() = EV;
     Tensor& y = e.out(0);
     y.reset(DType::fp32, shape);
-    std::vector<int64_t> scoreShape(q.shape.begin(), q.shape.end() - 1);
+    Dims scoreShape(q.shape.begin(), q.shape.end() - 1);
     scoreShape.push_back(S);
     if (mask) broadcastShapes(e, scoreShape, mask->shape);
     const float scale = 1.0f / std::sqrt(static_cast<float>(E));
     // Mask strides broadcast onto [batch..., L, S].
-    std::vector<int64_t> ms(r, 0);
+    Dims ms(r, 0);
     if (mask) {
         int64_t s = 1;
         for (std::size_t d = r; d-- > 0;) {

@@ -19,14 +19,7 @@ void layerNormAnyAxes(Exec& e) {
     const Tensor& x = e.realIn("x");
     if (x.storage() != Storage::real) e.fail("expects a floating-point input");
     const int64_t rank = x.rank();
-    std::vector<int64_t> axes;
-    if (e.has("axes")) {
-        for (int64_t a : e.ints("axes")) axes.push_back(normAxis(e, a, rank));
-    } else {
-        for (int64_t a = 0; a < rank; ++a) axes.push_back(a);
-    }
-    std::sort(axes.begin(), axes.end());
-    axes.erase(std::unique(axes.begin(), axes.end()), axes.end());
+    const Dims axes = sortedAxes(e, rank, "axes");
     bool trailing = true;
     for (std::size_t k = 0; k < axes.size(); ++k) trailing = trailing && axes[k] == rank - static_cast<int64_t>(axes.size() - k);
     if (trailing && trailingLayerNorm) {
@@ -39,9 +32,9 @@ void layerNormAnyAxes(Exec& e) {
     // Row-major strides of x; offsets of every position inside one normalised
     // group (normalised axes in ascending order, matching gamma and beta) and
     // of every group's first element.
-    std::vector<int64_t> strides(x.shape.size(), 1);
+    Dims strides(x.shape.size(), 1);
     for (std::size_t k = x.shape.size(); k-- > 1;) strides[k - 1] = strides[k] * x.shape[k];
-    std::vector<bool> normed(x.shape.size(), false);
+    Dims normed(x.shape.size(), false);
     for (int64_t a : axes) normed[static_cast<std::size_t>(a)] = true;
     std::vector<int64_t> inner{0}, outer{0};
     for (std::size_t d = 0; d < x.shape.size(); ++d) {

@@ -27,7 +27,7 @@ double sourcePosition(Sampling mode, int64_t i, int64_t in, int64_t out) {
 
 // Resamples `src` (row-major, `shape`) along `axis` to `outSize` elements into
 // `dst`, and updates `shape`.
-void resampleAxis(const std::vector<double>& src, std::vector<int64_t>& shape, std::size_t axis, int64_t outSize, Sampling mode,
+void resampleAxis(const std::vector<double>& src, Dims& shape, std::size_t axis, int64_t outSize, Sampling mode,
                   bool nearest, std::vector<double>& dst) {
     const int64_t in = shape[axis];
     int64_t outer = 1, inner = 1;
@@ -38,7 +38,7 @@ void resampleAxis(const std::vector<double>& src, std::vector<int64_t>& shape, s
         shape[axis] = outSize;
         return;
     }
-    std::vector<int64_t> lo(static_cast<std::size_t>(outSize)), hi(static_cast<std::size_t>(outSize));
+    Dims lo(static_cast<std::size_t>(outSize)), hi(static_cast<std::size_t>(outSize));
     std::vector<double> w(static_cast<std::size_t>(outSize));
     for (int64_t i = 0; i < outSize; ++i) {
         const double p = sourcePosition(mode, i, in, outSize);
@@ -60,8 +60,8 @@ void resampleAxis(const std::vector<double>& src, std::vector<int64_t>& shape, s
 }
 
 // Resizes the trailing axes of `x` to `sizes` and writes the result to output 0.
-void resizeTrailing(Exec& e, const Tensor& x, const std::vector<int64_t>& sizes, Sampling mode, bool nearest) {
-    std::vector<int64_t> shape = x.shape;
+void resizeTrailing(Exec& e, const Tensor& x, const Dims& sizes, Sampling mode, bool nearest) {
+    Dims shape = x.shape;
     // Doubles hold every int32 exactly, so nearest-neighbour integer resizing is exact.
     std::vector<double> cur, next;
     if (x.storage() == Storage::integer) cur.assign(x.i.begin(), x.i.end());
@@ -69,7 +69,7 @@ void resizeTrailing(Exec& e, const Tensor& x, const std::vector<int64_t>& sizes,
     const std::size_t first = shape.size() - sizes.size();
     for (std::size_t k = 0; k < sizes.size(); ++k) {
         // Reject before allocating: the sizes may come from a run-time tensor.
-        std::vector<int64_t> probe = shape;
+        Dims probe = shape;
         probe[first + k] = sizes[k];
         int64_t total = 1;
         for (int64_t d : probe)
@@ -126,7 +126,7 @@ void resize(Exec& e) {
     // other grids have no settled rounding rule here.
     if (nearest && mode != Sampling::legacy) e.unsupported("nearest-neighbour resize with sampling mode " + sampling);
     if (!nearest && x.storage() != Storage::real) e.fail("linear resize needs floating-point input");
-    std::vector<int64_t> sizes(static_cast<std::size_t>(dims));
+    Dims sizes(static_cast<std::size_t>(dims));
     for (int64_t k = 0; k < dims; ++k) {
         const int64_t s = shape[shape.size() - static_cast<std::size_t>(dims) + static_cast<std::size_t>(k)];
         if (s < 0) e.fail("negative size in the target shape");

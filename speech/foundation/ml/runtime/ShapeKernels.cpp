@@ -61,13 +61,13 @@ inline void copyRun(const Tensor& src, int64_t from, Tensor& dst, int64_t to, in
 
 DType computeType(const Tensor& t) { return t.storage() == Storage::real ? DType::fp32 : t.dtype; }
 
-std::vector<int64_t> rowMajorStrides(std::span<const int64_t> shape) {
-    std::vector<int64_t> s(shape.size(), 1);
+Dims rowMajorStrides(std::span<const int64_t> shape) {
+    Dims s(shape.size(), 1);
     for (std::size_t k = shape.size(); k-- > 1;) s[k - 1] = s[k] * shape[k];
     return s;
 }
 
-void reshapeTo(Exec& e, const Tensor& x, std::vector<int64_t> shape) {
+void reshapeTo(Exec& e, const Tensor& x, Dims shape) {
     Tensor& y = e.out(0);
     y.reset(computeType(x), shape);
     if (y.count() != x.count()) e.fail("cannot reshape " + shapeText(x.shape) + " to " + shapeText(shape));
@@ -277,8 +277,8 @@ void transpose(Exec& e) {
     auto perm = e.ints("perm");
     const int64_t r = x.rank();
     if (static_cast<int64_t>(perm.size()) != r) e.fail("perm has the wrong length");
-    std::vector<bool> seen(static_cast<std::size_t>(r), false);
-    std::vector<int64_t> shape(static_cast<std::size_t>(r));
+    Dims seen(static_cast<std::size_t>(r), 0);
+    Dims shape(static_cast<std::size_t>(r));
     for (int64_t k = 0; k < r; ++k) {
         perm[static_cast<std::size_t>(k)] = normAxis(e, perm[static_cast<std::size_t>(k)], r);
         if (seen[static_cast<std::size_t>(perm[static_cast<std::size_t>(k)])]) e.fail("perm repeats an axis");
@@ -288,7 +288,7 @@ void transpose(Exec& e) {
     Tensor& y = e.out(0);
     y.reset(computeType(x), shape);
     const auto xs = rowMajorStrides(x.shape);
-    std::vector<int64_t> src(static_cast<std::size_t>(r));
+    Dims src(static_cast<std::size_t>(r));
     for (int64_t k = 0; k < r; ++k) src[static_cast<std::size_t>(k)] = xs[static_cast<std::size_t>(perm[static_cast<std::size_t>(k)])];
     const int64_t n = y.count();
     if (n == 0) return;
@@ -298,7 +298,7 @@ void transpose(Exec& e) {
     }
     if (x.storage() == Storage::real && transposeFast(x.f.data(), y.f.data(), x.shape, perm)) return;
     if (x.storage() == Storage::integer && transposeFast(x.i.data(), y.i.data(), x.shape, perm)) return;
-    std::vector<int64_t> idx(static_cast<std::size_t>(r), 0);
+    Dims idx(static_cast<std::size_t>(r), 0);
     const int64_t inner = shape.back(), innerStride = src.back();
     int64_t off = 0;
     for (int64_t o = 0; o < n; o += inner) {
@@ -329,7 +329,7 @@ void stridedCopy(const Tensor& x, Tensor& y, std::span<const int64_t> start, std
     if (n == 0) return;
     int64_t base = 0;
     for (std::size_t k = 0; k < r; ++k) base += start[k] * xs[k];
-    std::vector<int64_t> idx(r, 0);
+    Dims idx(r, 0);
     for (int64_t o = 0; o < n; ++o) {
         int64_t off = base;
         for (std::size_t k = 0; k < r; ++k) off += idx[k] * step[k] * xs[k];
@@ -342,8 +342,8 @@ void stridedCopy(const Tensor& x, Tensor& y, std::span<const int64_t> start, std
 }
 
 struct SliceSpec {
-    std::vector<int64_t> start, step, length;
-    std::vector<bool> squeeze;
+    Dims start, step, length;
+    Dims squeeze; // 1 where the axis goes
 };
 
 SliceSpec sliceByIndex(Exec& e, const Tensor& x) {
@@ -351,7 +351,7 @@ SliceSpec sliceByIndex(Exec& e, const Tensor& x) {
     const auto begin = e.ints("begin");
     const auto end = e.ints("end");
     auto getMask = [&](const char* name) {
-        std::vector<bool> m(static_cast<std::size_t>(r), false);
+        Dims m(static_cast<std::size_t>(r), 0);
         if (e.has(name)) {
             const auto v = e.ints(name);
             if (static_cast<int64_t>(v.size()) != r) e.fail(std::string(name) + " has the wrong length");
@@ -359,7 +359,7 @@ SliceSpec sliceByIndex(Exec& e, const Tensor& x) {
         }
         return m;
     };
-    std::vector<int64_t> stride(static_cast<std::size_t>(r), 1);
+    Dims stride(static_cast<std::size_t>(r), 1);
     if (e.has("stride")) stride = e.ints("stride");
     const auto bm = getMask("begin_mask"), em = getMask("end_mask"), sm = getMask("squeeze_mask");
     if (static_cast<int64_t>(begin.size()) != r || static_cast<int64_t>(end.size()) != r || static_cast<int64_t>(stride.size()) != r)
@@ -401,7 +401,7 @@ SliceSpec sliceByIndex(Exec& e, const Tensor& x) {
 }
 
 void sliceCommon(Exec& e, const Tensor& x, const SliceSpec& s) {
-    std::vector<int64_t> outShape;
+    Dims outShape;
     for (std::size_t k = 0; k < s.length.size(); ++k)
         if (!s.squeeze[k]) outShape.push_back(s.length[k]);
     Tensor& y = e.out(0);
@@ -437,7 +437,7 @@ void concat(Exec& e) {
     const Tensor& first = *values[0];
     const int64_t axis = normAxis(e, e.integer("axis"), first.rank());
     const bool interleave = e.flag("interleave", false);
-    std::vector<int64_t> shape = first.shape;
+    Dims shape = first.shape;
     shape[static_cast<std::size_t>(axis)] = 0;
     for (const Tensor* v : values) {
         if (v->rank() != first.rank() || v->storage() != first.storage()) e.fail("inputs differ in rank or type");
@@ -473,7 +473,7 @@ void split(Exec& e) {
     const Tensor& x = e.in("x");
     const int64_t axis = normAxis(e, e.integer("axis"), x.rank());
     const int64_t dim = x.shape[static_cast<std::size_t>(axis)];
-    std::vector<int64_t> sizes;
+    Dims sizes;
     if (e.has("split_sizes")) {
         sizes = e.ints("split_sizes");
     } else {
@@ -492,7 +492,7 @@ void split(Exec& e) {
     for (std::size_t k = static_cast<std::size_t>(axis) + 1; k < x.shape.size(); ++k) inner *= x.shape[k];
     int64_t at = 0;
     for (std::size_t p = 0; p < sizes.size(); ++p) {
-        std::vector<int64_t> shape = x.shape;
+        Dims shape = x.shape;
         shape[static_cast<std::size_t>(axis)] = sizes[p];
         Tensor& y = e.out(p);
         y.reset(computeType(x), shape);
@@ -508,7 +508,7 @@ void stack(Exec& e) {
     const int64_t axis = normAxis(e, e.integer("axis"), first.rank() + 1);
     for (const Tensor* v : values)
         if (v->shape != first.shape || v->storage() != first.storage()) e.fail("stacked inputs must have equal shapes and types");
-    std::vector<int64_t> shape = first.shape;
+    Dims shape = first.shape;
     shape.insert(shape.begin() + axis, static_cast<int64_t>(values.size()));
     Tensor& y = e.out(0);
     y.reset(computeType(first), shape);
@@ -526,7 +526,7 @@ void expandDims(Exec& e) {
     const int64_t outRank = x.rank() + static_cast<int64_t>(axes.size());
     for (auto& a : axes) a = normAxis(e, a, outRank);
     std::sort(axes.begin(), axes.end());
-    std::vector<int64_t> shape;
+    Dims shape;
     std::size_t src = 0, ai = 0;
     for (int64_t k = 0; k < outRank; ++k) {
         if (ai < axes.size() && axes[ai] == k) {
@@ -542,7 +542,7 @@ void expandDims(Exec& e) {
 
 void squeeze(Exec& e) {
     const Tensor& x = e.in("x");
-    std::vector<bool> drop(x.shape.size(), false);
+    Dims drop(x.shape.size(), 0);
     if (e.has("axes")) {
         for (int64_t a : e.ints("axes")) {
             const int64_t k = normAxis(e, a, x.rank());
@@ -551,7 +551,7 @@ void squeeze(Exec& e) {
     } else {
         for (std::size_t k = 0; k < x.shape.size(); ++k) drop[k] = x.shape[k] == 1;
     }
-    std::vector<int64_t> shape;
+    Dims shape;
     for (std::size_t k = 0; k < x.shape.size(); ++k)
         if (!drop[k]) shape.push_back(x.shape[k]);
     reshapeTo(e, x, shape);
@@ -564,7 +564,7 @@ void pad(Exec& e) {
     const auto value = static_cast<float>(e.real("constant_val", 0));
     if (amounts.size() % 2 || static_cast<int64_t>(amounts.size() / 2) > x.rank()) e.fail("pad needs an even number of entries, two per padded axis");
     const std::size_t r = x.shape.size(), first = r - amounts.size() / 2;
-    std::vector<int64_t> before(r, 0), shape = x.shape;
+    Dims before(r, 0), shape = x.shape;
     for (std::size_t k = first; k < r; ++k) {
         const int64_t b = amounts[2 * (k - first)], a = amounts[2 * (k - first) + 1];
         if (b < 0 || a < 0) e.fail("negative padding");
@@ -577,7 +577,7 @@ void pad(Exec& e) {
     Tensor& y = e.out(0);
     y.reset(computeType(x), shape);
     const auto xs = rowMajorStrides(x.shape);
-    std::vector<int64_t> idx(r, 0);
+    Dims idx(r, 0);
     const int64_t n = y.count();
     for (int64_t o = 0; o < n; ++o) {
         int64_t off = 0;
@@ -620,7 +620,7 @@ void gather(Exec& e) {
     if (b < 0 || b > axis || b > ind.rank()) e.fail("invalid batch_dims");
     for (int64_t k = 0; k < b; ++k)
         if (x.shape[static_cast<std::size_t>(k)] != ind.shape[static_cast<std::size_t>(k)]) e.fail("batch dimensions differ");
-    std::vector<int64_t> shape(x.shape.begin(), x.shape.begin() + axis);
+    Dims shape(x.shape.begin(), x.shape.begin() + axis);
     shape.insert(shape.end(), ind.shape.begin() + b, ind.shape.end());
     shape.insert(shape.end(), x.shape.begin() + axis + 1, x.shape.end());
     Tensor& y = e.out(0);
@@ -651,7 +651,7 @@ void gatherAlongAxis(Exec& e) {
     Tensor& y = e.out(0);
     y.reset(computeType(x), ind.shape);
     const auto xs = rowMajorStrides(x.shape);
-    std::vector<int64_t> idx(ind.shape.size(), 0);
+    Dims idx(ind.shape.size(), 0);
     for (int64_t o = 0; o < y.count(); ++o) {
         int64_t off = 0;
         for (std::size_t k = 0; k < idx.size(); ++k)
@@ -668,7 +668,7 @@ void tile(Exec& e) {
     const Tensor& x = e.in("x");
     const auto reps = e.ints("reps");
     if (static_cast<int64_t>(reps.size()) != x.rank()) e.fail("reps needs one entry per axis");
-    std::vector<int64_t> shape = x.shape;
+    Dims shape = x.shape;
     for (std::size_t k = 0; k < shape.size(); ++k) {
         if (reps[k] <= 0) e.fail("reps must be positive");
         shape[k] *= reps[k];
@@ -676,7 +676,7 @@ void tile(Exec& e) {
     Tensor& y = e.out(0);
     y.reset(computeType(x), shape);
     const auto xs = rowMajorStrides(x.shape);
-    std::vector<int64_t> idx(shape.size(), 0);
+    Dims idx(shape.size(), 0);
     for (int64_t o = 0; o < y.count(); ++o) {
         int64_t off = 0;
         for (std::size_t k = 0; k < idx.size(); ++k) off += (idx[k] % x.shape[k]) * xs[k];
@@ -688,7 +688,7 @@ void tile(Exec& e) {
     }
 }
 
-void fillWith(Exec& e, std::vector<int64_t> shape) {
+void fillWith(Exec& e, Dims shape) {
     const Tensor* v = e.opt("value");
     Tensor& y = e.out(0);
     for (int64_t d : shape)
@@ -734,7 +734,7 @@ void sliceUpdate(Exec& e) {
     const Tensor& x = e.in("x");
     const Tensor& u = e.in("update");
     const SliceSpec s = sliceByIndex(e, x);
-    std::vector<int64_t> sliceShape;
+    Dims sliceShape;
     int64_t n = 1;
     for (std::size_t k = 0; k < s.length.size(); ++k) {
         if (!s.squeeze[k]) sliceShape.push_back(s.length[k]);
@@ -745,7 +745,7 @@ void sliceUpdate(Exec& e) {
     y.reset(computeType(x), x.shape);
     copyRun(x, 0, y, 0, x.count());
     const auto xs = rowMajorStrides(x.shape);
-    std::vector<int64_t> idx(s.length.size(), 0);
+    Dims idx(s.length.size(), 0);
     for (int64_t o = 0; o < n; ++o) {
         int64_t off = 0;
         for (std::size_t k = 0; k < idx.size(); ++k) off += (s.start[k] + idx[k] * s.step[k]) * xs[k];

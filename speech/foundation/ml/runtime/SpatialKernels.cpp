@@ -16,14 +16,14 @@ namespace brannowick::ml::runtime {
 
 namespace {
 
-std::vector<int64_t> stridesOf(std::span<const int64_t> shape) {
-    std::vector<int64_t> s(shape.size(), 1);
+Dims stridesOf(std::span<const int64_t> shape) {
+    Dims s(shape.size(), 1);
     for (std::size_t k = shape.size(); k-- > 1;) s[k - 1] = s[k] * shape[k];
     return s;
 }
 
-std::vector<int64_t> intsOr(Exec& e, const char* name, std::size_t n, int64_t fallback) {
-    if (!e.has(name)) return std::vector<int64_t>(n, fallback);
+Dims intsOr(Exec& e, const char* name, std::size_t n, int64_t fallback) {
+    if (!e.has(name)) return Dims(n, fallback);
     auto v = e.ints(name);
     if (v.size() != n) e.fail(std::string(name) + " must have " + std::to_string(n) + " entries");
     return v;
@@ -44,9 +44,9 @@ void convTranspose(Exec& e) {
     if (b && b->count() != Cout) e.fail("bias has the wrong length");
     const auto st = intsOr(e, "strides", S, 1), dl = intsOr(e, "dilations", S, 1), pad = intsOr(e, "pad", 2 * S, 0);
     const std::string padType = e.text("pad_type", "valid");
-    std::vector<int64_t> D(3, 1), K(3, 1), Sd(3, 1), Dl(3, 1), full(3, 1), out(3, 1), crop(3, 0);
-    std::vector<int64_t> given;
-    if (e.has("output_shape")) given = e.ints("output_shape");
+    Dims D(3, 1), K(3, 1), Sd(3, 1), Dl(3, 1), full(3, 1), out(3, 1), crop(3, 0);
+    Dims given;
+    if (e.has("output_shape")) given = e.ints("output_shape").vector();
     for (std::size_t k = 0; k < S; ++k) {
         const std::size_t a = 3 - S + k;
         D[a] = x.shape[k + 2];
@@ -72,7 +72,7 @@ void convTranspose(Exec& e) {
         }
         if (out[a] < 0) e.fail("negative output size");
     }
-    std::vector<int64_t> shape = {N, Cout};
+    Dims shape = {N, Cout};
     for (std::size_t k = 0; k < S; ++k) shape.push_back(out[3 - S + k]);
     Tensor& y = e.out(0);
     y.reset(DType::fp32, shape);
@@ -121,7 +121,7 @@ void pool(Exec& e, Pool kind) {
     const auto st = intsOr(e, "strides", S, 1), pad = intsOr(e, "pad", 2 * S, 0);
     const std::string padType = e.text("pad_type", "valid");
     const bool ceilMode = e.flag("ceil_mode", false), exclude = e.flag("exclude_padding_from_average", false);
-    std::vector<int64_t> D(3, 1), K(3, 1), Sd(3, 1), P(3, 0), O(3, 1);
+    Dims D(3, 1), K(3, 1), Sd(3, 1), P(3, 0), O(3, 1);
     for (std::size_t k = 0; k < S; ++k) {
         const std::size_t a = 3 - S + k;
         D[a] = x.shape[k + 2];
@@ -146,7 +146,7 @@ void pool(Exec& e, Pool kind) {
         if (ceilMode && (O[a] - 1) * Sd[a] >= D[a] + before) --O[a]; // a last window starting in the right padding
         P[a] = before;
     }
-    std::vector<int64_t> shape = {x.shape[0], x.shape[1]};
+    Dims shape = {x.shape[0], x.shape[1]};
     for (std::size_t k = 0; k < S; ++k) shape.push_back(O[3 - S + k]);
     Tensor& y = e.out(0);
     y.reset(DType::fp32, shape);
@@ -342,13 +342,13 @@ void topk(Exec& e, bool argsortOnly) {
     int64_t outer = 1, inner = 1;
     for (int64_t d = 0; d < axis; ++d) outer *= x.shape[static_cast<std::size_t>(d)];
     for (std::size_t d = static_cast<std::size_t>(axis) + 1; d < x.shape.size(); ++d) inner *= x.shape[d];
-    std::vector<int64_t> shape = x.shape;
+    Dims shape = x.shape;
     shape[static_cast<std::size_t>(axis)] = k;
     Tensor* values = argsortOnly ? nullptr : &e.out(0);
     Tensor* indices = argsortOnly ? &e.out(0) : (e.outputCount() > 1 ? &e.out(1) : nullptr);
     if (values) values->reset(x.storage() == Storage::real ? DType::fp32 : DType::int32, shape);
     if (indices) indices->reset(DType::int32, shape);
-    std::vector<int64_t> order(static_cast<std::size_t>(n));
+    Dims order(static_cast<std::size_t>(n));
     for (int64_t o = 0; o < outer; ++o)
         for (int64_t in = 0; in < inner; ++in) {
             std::iota(order.begin(), order.end(), 0);
@@ -374,7 +374,7 @@ void oneHot(Exec& e) {
     const Tensor* off = e.opt("off_value");
     const bool real = (on && on->storage() == Storage::real) || (off && off->storage() == Storage::real);
     const double onV = on ? on->at(0) : 1.0, offV = off ? off->at(0) : 0.0;
-    std::vector<int64_t> shape = ind.shape;
+    Dims shape = ind.shape;
     shape.insert(shape.begin() + axis, size);
     Tensor& y = e.out(0);
     y.reset(real ? DType::fp32 : DType::int32, shape);
@@ -404,7 +404,7 @@ void gatherNd(Exec& e) {
     if (ind.rank() < 1) e.fail("indices need rank 1 or more");
     const int64_t M = ind.shape.back();
     if (b < 0 || b + M > x.rank()) e.fail("indices address more dimensions than x has");
-    std::vector<int64_t> shape(ind.shape.begin(), ind.shape.end() - 1);
+    Dims shape(ind.shape.begin(), ind.shape.end() - 1);
     shape.insert(shape.end(), x.shape.begin() + b + M, x.shape.end());
     Tensor& y = e.out(0);
     y.reset(x.storage() == Storage::real ? DType::fp32 : DType::int32, shape);

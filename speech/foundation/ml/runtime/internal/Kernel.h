@@ -9,6 +9,7 @@
 #include "speech/foundation/ml/MultiArray.h"
 #include "speech/foundation/ml/runtime/Program.h"
 #include "speech/foundation/ml/runtime/Tensor.h"
+#include "speech/foundation/ml/runtime/internal/Dims.h"
 
 #include <string>
 #include <string_view>
@@ -49,7 +50,7 @@ public:
     // value of another type (a damaged or hand-made program) fails here.
     const Tensor& realIn(std::string_view name) const;
     const Tensor* realOpt(std::string_view name) const;
-    std::vector<const Tensor*> tuple(std::string_view name) const;
+    InlineVector<const Tensor*, 8> tuple(std::string_view name) const;
     Tensor& out(std::size_t k) const;
     std::size_t outputCount() const { return node_.outputs.size(); }
 
@@ -59,7 +60,7 @@ public:
     double real(std::string_view name, double fallback) const;
     bool flag(std::string_view name, bool fallback) const;
     std::string text(std::string_view name, const std::string& fallback) const;
-    std::vector<int64_t> ints(std::string_view name) const;
+    Dims ints(std::string_view name) const;
 
     // The fp16 storage of the state bound to parameter `name`.
     MultiArray& state(std::string_view name) const;
@@ -108,8 +109,10 @@ inline void copyElement(const Tensor& src, int64_t from, Tensor& dst, int64_t to
 
 // Normalises a possibly negative axis against `rank`; fails when out of range.
 int64_t normAxis(const Exec& e, int64_t axis, int64_t rank);
+// The sorted, normalised, distinct axes of parameter `name`; every axis when absent.
+Dims sortedAxes(const Exec& e, int64_t rank, std::string_view name);
 // NumPy broadcast of two shapes; fails when incompatible.
-std::vector<int64_t> broadcastShapes(const Exec& e, std::span<const int64_t> a, std::span<const int64_t> b);
+Dims broadcastShapes(const Exec& e, std::span<const int64_t> a, std::span<const int64_t> b);
 
 // The scatter family's shared rules. An index into a dimension of `n`: before
 // ios17 negative indices count from the end, from ios17 they are out of
