@@ -380,23 +380,23 @@ template <class FR> void binaryFast(Layout layout, const float* px, const float*
         break;
     }
     case Layout::rowY:
+    case Layout::rowX: {
+        // Every row of one operand against the other, a single row.
+        const bool rowIsY = layout == Layout::rowY;
+        const float* matrix = rowIsY ? px : py;
+        const float* row = rowIsY ? py : px;
         parallelRows(width == 0 ? 0 : n / width, width, kCheapGrain, [&](int64_t b, int64_t e) {
             for (int64_t r = b; r < e; ++r) {
-                const float* a = px + r * width;
+                const float* m = matrix + r * width;
                 float* o = pz + r * width;
-                for (int64_t k = 0; k < width; ++k) o[k] = fn(a[k], py[k]);
+                if (rowIsY)
+                    for (int64_t k = 0; k < width; ++k) o[k] = fn(m[k], row[k]);
+                else
+                    for (int64_t k = 0; k < width; ++k) o[k] = fn(row[k], m[k]);
             }
         });
         break;
-    case Layout::rowX:
-        parallelRows(width == 0 ? 0 : n / width, width, kCheapGrain, [&](int64_t b, int64_t e) {
-            for (int64_t r = b; r < e; ++r) {
-                const float* c = py + r * width;
-                float* o = pz + r * width;
-                for (int64_t k = 0; k < width; ++k) o[k] = fn(px[k], c[k]);
-            }
-        });
-        break;
+    }
     case Layout::general: break;
     }
 }
