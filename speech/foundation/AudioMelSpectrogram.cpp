@@ -43,9 +43,9 @@ AudioMelSpectrogram::AudioMelSpectrogram(int sampleRate, int nMels, int nFFT, in
     : sampleRate_(sampleRate), nFFT_(std::max(nFFT, 0)), hopLength_(hopLength), winLength_(winLength),
       nMels_(std::max(nMels, 0)), padTo_(std::max(padTo, 1)), fMax_(static_cast<float>(sampleRate) / 2.0f),
       preemph_(preemph), logFloor_(logFloor), logFloorMode_(logFloorMode), windowPeriodic_(windowPeriodic) {
-    // Outside the model: a window longer than the DFT, or no forward hop.
-    // They are clamped (window = DFT length, hop = 1) so no frame is read
-    // past its end and no loop stands still.
+    // A window longer than the DFT, or a hop that does not move forward,
+    // cannot be framed: clamp them (window = DFT length, hop = 1) so no
+    // frame is read past its end and no loop stands still.
     if (winLength_ > nFFT_ || winLength_ < 0) winLength_ = nFFT_;
     if (hopLength_ < 1) hopLength_ = 1;
     hannWindow_ = makeHannWindow(winLength_, windowPeriodic_);

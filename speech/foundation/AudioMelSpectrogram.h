@@ -1,5 +1,5 @@
 #pragma once
-// Log-mel features on the device: pre-emphasis, optional centre padding of
+// Log-mel features for the speech models: pre-emphasis, optional centre padding of
 // nFFT/2 zeros per side, a Hann window centred in the DFT frame, the power
 // spectrum, a Slaney-scale mel filterbank with Slaney area normalisation and
 // the natural logarithm with a floor.
