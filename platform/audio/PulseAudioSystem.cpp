@@ -144,6 +144,20 @@ std::optional<SinkVolume> readSinkVolume(Connection& c, uint32_t deviceID) {
   return s;
 }
 
+// The id of the server's default source (`input`) or sink.
+std::optional<uint32_t> defaultDevice(bool input) {
+  auto c = Connection::shared();
+  if (!c) return std::nullopt;
+  Connection::Lock lock(*c);
+  auto d = readDefaults(*c);
+  if (!d) return std::nullopt;
+  auto list = readDevices(*c);
+  if (!list) return std::nullopt;
+  for (const auto& dev : *list)
+    if ((input ? dev.inputChannels : dev.outputChannels) > 0 && dev.uid == (input ? d->source : d->sink)) return dev.id;
+  return std::nullopt;
+}
+
 }  // namespace
 
 PulseAudioSystem::PulseAudioSystem() = default;
@@ -162,31 +176,9 @@ std::optional<std::vector<AudioDeviceInfo>> PulseAudioSystem::devices() {
   return readDevices(*c);
 }
 
-std::optional<uint32_t> PulseAudioSystem::defaultInputDevice() {
-  auto c = Connection::shared();
-  if (!c) return std::nullopt;
-  Connection::Lock lock(*c);
-  auto d = readDefaults(*c);
-  if (!d) return std::nullopt;
-  auto list = readDevices(*c);
-  if (!list) return std::nullopt;
-  for (const auto& dev : *list)
-    if (dev.inputChannels > 0 && dev.uid == d->source) return dev.id;
-  return std::nullopt;
-}
+std::optional<uint32_t> PulseAudioSystem::defaultInputDevice() { return defaultDevice(true); }
 
-std::optional<uint32_t> PulseAudioSystem::defaultOutputDevice() {
-  auto c = Connection::shared();
-  if (!c) return std::nullopt;
-  Connection::Lock lock(*c);
-  auto d = readDefaults(*c);
-  if (!d) return std::nullopt;
-  auto list = readDevices(*c);
-  if (!list) return std::nullopt;
-  for (const auto& dev : *list)
-    if (dev.outputChannels > 0 && dev.uid == d->sink) return dev.id;
-  return std::nullopt;
-}
+std::optional<uint32_t> PulseAudioSystem::defaultOutputDevice() { return defaultDevice(false); }
 
 int PulseAudioSystem::setDefaultInputDevice(uint32_t deviceID) {
   auto c = Connection::shared();
