@@ -31,6 +31,19 @@ std::u32string to_code_points(std::string_view text);
 // Encodes code points as UTF-8.
 std::string from_code_points(std::u32string_view cps);
 
+// The run of characters for which `in_run` holds that ends at `end`: where it
+// starts; and the one that starts at `start`: where it ends.
+template <class Pred>
+std::size_t run_start(std::u32string_view chars, std::size_t end, Pred in_run) {
+  while (end > 0 && in_run(chars[end - 1])) --end;
+  return end;
+}
+template <class Pred>
+std::size_t run_end(std::u32string_view chars, std::size_t start, Pred in_run) {
+  while (start < chars.size() && in_run(chars[start])) ++start;
+  return start;
+}
+
 // Removes Unicode white space from both ends / the start / the end.
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);

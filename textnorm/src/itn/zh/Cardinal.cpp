@@ -106,15 +106,11 @@ std::optional<int> itn_zh_digit_value(char32_t c) {
 }
 
 std::size_t itn_zh_numeral_run_start(std::u32string_view chars, std::size_t end) {
-  std::size_t start = end;
-  while (start > 0 && itn_zh_is_numeral(chars[start - 1])) --start;
-  return start;
+  return run_start(chars, end, itn_zh_is_numeral);
 }
 
 std::size_t itn_zh_numeral_run_end(std::u32string_view chars, std::size_t start) {
-  std::size_t end = start;
-  while (end < chars.size() && itn_zh_is_numeral(chars[end])) ++end;
-  return end;
+  return run_end(chars, start, itn_zh_is_numeral);
 }
 
 std::optional<std::int64_t> itn_zh_small_value(std::u32string_view c) {
