@@ -5,6 +5,7 @@
 #include "speech/foundation/internal/AtomicFile.h"
 #include "speech/foundation/internal/FileUtil.h"
 #include "speech/foundation/internal/TextUtil.h"
+#include "speech/foundation/internal/DownloadLog.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,10 +17,7 @@ namespace brannowick::ModelHub {
 namespace fs = std::filesystem;
 namespace {
 
-const AppLogger& logger() {
-  static const AppLogger log("DownloadUtils");
-  return log;
-}
+using internal::downloadLogger;
 
 bool isDirectory(const fs::path& p) {
   std::error_code ec;
@@ -86,7 +84,7 @@ void ensureDirectory(const fs::path& folder) {
       return;
     }
     if (!fs::is_directory(current, ec)) {
-      logger().warning("Removing file blocking directory creation: " + current.string());
+      downloadLogger().warning("Removing file blocking directory creation: " + current.string());
       fs::remove(current);
       fs::create_directory(current);
     }
@@ -99,7 +97,7 @@ void validateModelBundle(const fs::path& url, const std::string& name) {
   if (!isDirectory(url))
     throw ModelBundleError(kFileReadCorruptFileError, url, "Model path is not a directory: " + name);
   if (!internal::pathExists(url / "coremldata.bin")) {
-    logger().error("Missing coremldata.bin in " + name);
+    downloadLogger().error("Missing coremldata.bin in " + name);
     throw ModelBundleError(kFileReadCorruptFileError, url / "coremldata.bin", "Missing coremldata.bin in model: " + name);
   }
 }
@@ -146,10 +144,10 @@ void deleteCorruptedCache(const fs::path& folder) {
   if (!internal::pathExists(folder)) return;
   fs::remove_all(folder, ec);
   if (!ec) {
-    logger().info("Successfully deleted corrupted cache at " + folder.string());
+    downloadLogger().info("Successfully deleted corrupted cache at " + folder.string());
   } else if (ec != std::errc::no_such_file_or_directory) {
-    logger().warning("Failed to delete cache: " + ec.message());
-    logger().info("Will attempt to overwrite during re-download");
+    downloadLogger().warning("Failed to delete cache: " + ec.message());
+    downloadLogger().info("Will attempt to overwrite during re-download");
   }
 }
 
@@ -193,7 +191,7 @@ void clearAllCaches() {
   std::error_code ec;
   if (auto base = applicationSupportDirectory()) fs::remove_all(*base / "Brannowick" / "Models", ec);
   if (const char* home = std::getenv("HOME"); home && *home) fs::remove_all(fs::path(home) / ".cache" / "brannowick", ec);
-  logger().info("All model caches cleared");
+  downloadLogger().info("All model caches cleared");
 }
 
 }  // namespace brannowick::ModelHub

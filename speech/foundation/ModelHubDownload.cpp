@@ -13,6 +13,7 @@
 #include "speech/foundation/ProgressReporter.h"
 #include "speech/foundation/RetryPolicy.h"
 #include "speech/foundation/internal/FileUtil.h"
+#include "speech/foundation/internal/DownloadLog.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,10 +26,7 @@ namespace brannowick::ModelHub {
 namespace fs = std::filesystem;
 namespace {
 
-const AppLogger& logger() {
-  static const AppLogger log("DownloadUtils");
-  return log;
-}
+using internal::downloadLogger;
 
 bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 bool endsWith(const std::string& s, std::string_view suffix) {
@@ -98,7 +96,7 @@ void download(Repo repo, const fs::path& directory, const std::optional<std::str
               const ProgressHandler& progressHandler, std::stop_token stop) {
   const std::string folderName = repoFolderName(repo);
   if (offlineMode()) throw DownloadError::networkDisabled("download(" + folderName + ")");
-  logger().info("Downloading " + folderName + " from HuggingFace...");
+  downloadLogger().info("Downloading " + folderName + " from HuggingFace...");
 
   const fs::path repoFolder = directory / folderName;
   const std::string repoId = repoRemotePath(repo);
@@ -127,7 +125,7 @@ void download(Repo repo, const fs::path& directory, const std::optional<std::str
   }
 
   revisionMarker(repoFolder, rev);
-  logger().info("Found " + std::to_string(files.size()) + " files to download");
+  downloadLogger().info("Found " + std::to_string(files.size()) + " files to download");
   const std::int64_t totalBytes = sumOfSizes(files);
   std::int64_t bytesDone = 0;
   const int count = static_cast<int>(files.size());
@@ -159,7 +157,7 @@ void download(Repo repo, const fs::path& directory, const std::optional<std::str
       };
     }
     const fs::path completed = RetryPolicy::withRetry<fs::path>(
-        file.path, 4, logger(), 1.0,
+        file.path, 4, downloadLogger(), 1.0,
         [&](int attempt) {
           return downloadAttempt(attempt, file.path, request, partialFile, validatorFile, file.size, config,
                                  std::nullopt, onBytes, stop);
@@ -171,7 +169,7 @@ void download(Repo repo, const fs::path& directory, const std::optional<std::str
     bytesDone += size;
     const int k = i + 1;
     if (k % 10 == 0 || i == count - 1)
-      logger().info("Downloaded " + std::to_string(k) + "/" + std::to_string(count) + " files");
+      downloadLogger().info("Downloaded " + std::to_string(k) + "/" + std::to_string(count) + " files");
     if (progressHandler) {
       const double fraction = totalBytes < 1 ? static_cast<double>(k) / count
                                              : static_cast<double>(bytesDone) / static_cast<double>(totalBytes);
@@ -181,7 +179,7 @@ void download(Repo repo, const fs::path& directory, const std::optional<std::str
 
   const auto missing = missingFiles(required, repoFolder);
   if (missing.empty()) {
-    logger().info("Downloaded all required models for " + folderName);
+    downloadLogger().info("Downloaded all required models for " + folderName);
     return;
   }
   throw DownloadError::modelNotFound(missing.front());
@@ -203,7 +201,7 @@ void downloadSubdirectory(Repo repo, const std::string& subdirectory, const fs::
   const auto files = HFTreeLister::listExcluding(repoId, rev, subdirectory, shouldSkip, transport, stop);
   const fs::path destination = subdirectory.empty() ? base : base / subdirectory;
   revisionMarker(destination, rev);
-  logger().info("Found " + std::to_string(files.size()) + " files in " + subdirectory);
+  downloadLogger().info("Found " + std::to_string(files.size()) + " files in " + subdirectory);
   const std::int64_t totalBytes = sumOfSizes(files);
   const int count = static_cast<int>(files.size());
   if (progressHandler)
@@ -232,7 +230,7 @@ void downloadSubdirectory(Repo repo, const std::string& subdirectory, const fs::
     const auto outcome = downloadFile(file.path, file.size, repoId, rev, fileDestination, config, options);
     const int completed = progress.completeFile(index, file.size);
     if (outcome != FileDownloadOutcome::alreadyPresent && (completed % 5 == 0 || completed == count))
-      logger().info("Downloaded " + std::to_string(completed) + "/" + std::to_string(count) + " " + subdirectory +
+      downloadLogger().info("Downloaded " + std::to_string(completed) + "/" + std::to_string(count) + " " + subdirectory +
                     " files");
   };
   auto worker = [&] {
@@ -255,7 +253,7 @@ void downloadSubdirectory(Repo repo, const std::string& subdirectory, const fs::
   }
   if (firstError) std::rethrow_exception(firstError);
   throwIfCancelled(stop);
-  logger().info("Downloaded " + subdirectory + " from " + folderName);
+  downloadLogger().info("Downloaded " + subdirectory + " from " + folderName);
 }
 
 }  // namespace brannowick::ModelHub

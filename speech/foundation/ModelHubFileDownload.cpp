@@ -12,6 +12,7 @@
 #include "speech/foundation/internal/AtomicFile.h"
 #include "speech/foundation/internal/FileUtil.h"
 #include "speech/foundation/internal/TextUtil.h"
+#include "speech/foundation/internal/DownloadLog.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,10 +23,7 @@ namespace brannowick::ModelHub {
 namespace fs = std::filesystem;
 namespace {
 
-const AppLogger& logger() {
-  static const AppLogger log("DownloadUtils");
-  return log;
-}
+using internal::downloadLogger;
 
 fs::path withExtraExtension(const fs::path& file, const std::string& extension) {
   fs::path out = file;
@@ -129,7 +127,7 @@ fs::path downloadAttempt(int attempt, const std::string& path, const HttpRequest
     } else if (expectedSize < 1 || current < expectedSize) {
       request.headers.set("Range", "bytes=" + std::to_string(current) + "-");
       request.headers.set("If-Range", trimmed);
-      logger().info("Resuming " + path + " from byte " + std::to_string(current) + " (attempt " +
+      downloadLogger().info("Resuming " + path + " from byte " + std::to_string(current) + " (attempt " +
                     std::to_string(attempt) + ")");
       resumeOffset = current;
     } else {
@@ -194,7 +192,7 @@ FileDownloadOutcome downloadFile(const std::string& path, std::int64_t listedSiz
   const fs::path partialFile = withExtraExtension(destination, "partial");
   const fs::path validatorFile = withExtraExtension(partialFile, "etag");
   const fs::path completed = RetryPolicy::withRetry<fs::path>(
-      path, 4, logger(), 1.0,
+      path, 4, downloadLogger(), 1.0,
       [&](int attempt) {
         return downloadAttempt(attempt, path, request, partialFile, validatorFile, listedSize, config,
                                options.sessionConfiguration, options.progress, options.stop);

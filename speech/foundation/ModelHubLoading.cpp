@@ -7,6 +7,7 @@
 #include "speech/foundation/ModelHubFileDownload.h"
 #include "speech/foundation/ModelNames.h"
 #include "speech/foundation/ml/ModelLoader.h"
+#include "speech/foundation/internal/DownloadLog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,10 +17,7 @@ namespace brannowick::ModelHub {
 
 namespace fs = std::filesystem;
 
-const AppLogger& loadingLogger() {
-    static const AppLogger logger("DownloadUtils");
-    return logger;
-}
+const AppLogger& loadingLogger() { return internal::downloadLogger(); }
 
 std::set<std::string> requiredNamesFor(Repo repo, const std::optional<std::string>& variant) {
     const auto names = ModelNames::getRequiredModelNames(repo, variant);

@@ -5,6 +5,7 @@
 #include "speech/foundation/DomainError.h"
 #include "speech/foundation/DownloadError.h"
 #include "speech/foundation/ModelHub.h"
+#include "speech/foundation/internal/DownloadLog.h"
 
 #include <charconv>
 #include <cerrno>
@@ -17,10 +18,7 @@
 namespace brannowick {
 namespace {
 
-const AppLogger& logger() {
-  static const AppLogger log("DownloadUtils");
-  return log;
-}
+using internal::downloadLogger;
 
 std::optional<std::int64_t> parseDecimal(std::string_view text) {
   std::int64_t value = 0;
@@ -157,7 +155,7 @@ HttpResponse streamDownload(const HttpRequest& request, const std::filesystem::p
       bytesAtWindowStart = bytesWritten;
       if (delta >= options.minStallBytes) return true;
       stalled = true;
-      logger().warning("Download of " + path + " stalled (<" + std::to_string(options.minStallBytes) + " bytes in " +
+      downloadLogger().warning("Download of " + path + " stalled (<" + std::to_string(options.minStallBytes) + " bytes in " +
                        std::to_string(static_cast<std::int64_t>(options.stallWindow)) + "s); cancelling for retry.");
       return false;
     };
