@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,12 @@ std::size_t run_end(std::u32string_view chars, std::size_t start, Pred in_run) {
   while (start < chars.size() && in_run(chars[start])) ++start;
   return start;
 }
+
+// words[from, to) (clamped to the list) joined with single spaces.
+std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to);
+
+// The pieces one after another.
+std::string concat(std::initializer_list<std::string_view> pieces);
 
 // Removes Unicode white space from both ends / the start / the end.
 std::string_view trim(std::string_view text);

@@ -86,24 +86,6 @@ std::string to_decimal_pad2(Int128 value) {
   return to_decimal(value);
 }
 
-std::string concat(std::initializer_list<std::string_view> pieces) {
-  std::size_t size = 0;
-  for (std::string_view piece : pieces) size += piece.size();
-  std::string out;
-  out.reserve(size);
-  for (std::string_view piece : pieces) out += piece;
-  return out;
-}
-
-std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to) {
-  std::string out;
-  for (std::size_t i = from; i < to; ++i) {
-    if (i > from) out.push_back(' ');
-    out += words[i];
-  }
-  return out;
-}
-
 bool WordCursor::is_cut(std::size_t& pos) const {
   unsigned char c = static_cast<unsigned char>(text_[pos]);
   if (c < 0x80) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "textnorm/src/lib/Text.h"
 
 namespace txnorm::de {
 
@@ -33,10 +34,10 @@ using txnorm::to_decimal;  // decimal digits, "-" first when negative
 std::string to_decimal_pad2(Int128 value);
 
 // The pieces one after another.
-std::string concat(std::initializer_list<std::string_view> pieces);
+using txnorm::concat;
 
 // The words joined with single blanks.
-std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to);
+using txnorm::join_words;
 
 // Words of a text, cut at runs of Unicode white space (and at hyphens when
 // asked), read one by one without building a list.

@@ -28,15 +28,6 @@ std::optional<Int128> parse_digit_string(std::string_view digits) {
   return value;
 }
 
-std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to) {
-  std::string out;
-  for (std::size_t i = from; i < to && i < words.size(); ++i) {
-    if (i > from) out.push_back(' ');
-    out.append(words[i]);
-  }
-  return out;
-}
-
 std::size_t char_count(std::string_view text) {
   std::size_t n = 0;
   for (char c : text) {

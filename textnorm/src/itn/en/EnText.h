@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "textnorm/src/lib/Text.h"
 
 namespace txnorm::en {
 
@@ -29,7 +30,7 @@ std::string to_decimal_pad2(Int128 value);
 std::optional<Int128> parse_digit_string(std::string_view digits);
 
 // The words joined with single spaces.
-std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to);
+using txnorm::join_words;
 inline std::string join_words(const std::vector<std::string_view>& words, std::size_t from = 0) {
   return join_words(words, from, words.size());
 }

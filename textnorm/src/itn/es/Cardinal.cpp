@@ -136,7 +136,7 @@ std::optional<std::string> itn_es_cardinal_tag(std::string_view span) {
 
   if (t.starts_with(", ")) {
     std::string_view rest = t.substr(2);
-    if (is_kept_digit_word(rest)) return es::cat({", ", rest});
+    if (is_kept_digit_word(rest)) return es::concat({", ", rest});
     auto digits = parsed_digits(rest);
     if (!digits) return std::nullopt;
     return ", " + *digits;

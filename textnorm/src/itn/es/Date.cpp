@@ -36,7 +36,7 @@ std::optional<std::string> century(std::string_view text) {
   if (text.size() < 6 || !text.starts_with("siglo ")) return std::nullopt;
   auto value = itn_es_number_words(text.substr(6));
   if (!value || *value < 1 || *value > 3999) return std::nullopt;
-  return es::cat({"siglo ", roman(static_cast<int>(*value))});
+  return es::concat({"siglo ", roman(static_cast<int>(*value))});
 }
 
 std::optional<std::string> before_christ(std::string_view text) {
@@ -57,7 +57,7 @@ std::optional<std::string> full_date(std::string_view span, std::string_view tex
     auto day = itn_es_date_day_value(text.substr(0, at));
     auto year = itn_es_number_words(text.substr(at + marker.size()));
     if (!day || !year) return std::nullopt;
-    return es::cat({es::to_decimal(*day), " de ", es::spoken_form(span, marker.substr(4, month.size())), " de ",
+    return es::concat({es::to_decimal(*day), " de ", es::spoken_form(span, marker.substr(4, month.size())), " de ",
                     es::to_decimal(*year)});
   }
   return std::nullopt;
@@ -66,7 +66,7 @@ std::optional<std::string> full_date(std::string_view span, std::string_view tex
 std::optional<std::string> day_and_month(std::string_view span, std::string_view text) {
   for (std::string_view month : ITN_ES_MONTHS()) {
     if (!es::ends_with(text, month)) continue;
-    std::string ending = es::cat({" de ", month});
+    std::string ending = es::concat({" de ", month});
     if (!text.ends_with(ending)) continue;
     std::string_view day_phrase = trim(es::drop_suffix(text, ending));
     std::optional<std::string_view> prefix;

@@ -15,15 +15,6 @@ std::size_t find_joined(std::string_view text, std::string_view prefix, std::str
   return std::string_view::npos;
 }
 
-std::string cat(std::initializer_list<std::string_view> pieces) {
-  std::size_t size = 0;
-  for (std::string_view p : pieces) size += p.size();
-  std::string out;
-  out.reserve(size);
-  for (std::string_view p : pieces) out += p;
-  return out;
-}
-
 namespace {
 
 // The last span prepared on this thread and its prepared form.
@@ -112,15 +103,6 @@ std::string to_decimal_pad2(Int128 value) {
   std::string out;
   if (value >= 0 && value < 10) out.push_back('0');
   out += to_decimal(value);
-  return out;
-}
-
-std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to) {
-  std::string out;
-  for (std::size_t i = from; i < to; ++i) {
-    if (i > from) out.push_back(' ');
-    out += words[i];
-  }
   return out;
 }
 

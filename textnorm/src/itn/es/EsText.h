@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "textnorm/src/lib/Text.h"
 
 namespace txnorm::es {
 
@@ -54,7 +55,7 @@ std::size_t find_joined(std::string_view text, std::string_view prefix, std::str
                         std::string_view suffix);
 
 // The pieces joined in order.
-std::string cat(std::initializer_list<std::string_view> pieces);
+using txnorm::concat;
 
 using txnorm::to_decimal;  // decimal digits, "-" first when negative
 
@@ -62,6 +63,6 @@ using txnorm::to_decimal;  // decimal digits, "-" first when negative
 std::string to_decimal_pad2(Int128 value);
 
 // words[from, to) joined with single blanks.
-std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to);
+using txnorm::join_words;
 
 }  // namespace txnorm::es

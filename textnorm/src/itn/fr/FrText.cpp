@@ -90,22 +90,4 @@ std::string replace_with_space(std::string_view text, std::string_view from) {
 
 std::string remove_all(std::string_view text, std::string_view from) { return replace_all(text, from, ""); }
 
-std::string concat(std::initializer_list<std::string_view> pieces) {
-  std::size_t size = 0;
-  for (std::string_view piece : pieces) size += piece.size();
-  std::string out;
-  out.reserve(size);
-  for (std::string_view piece : pieces) out.append(piece);
-  return out;
-}
-
-std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to) {
-  std::string out;
-  for (std::size_t i = from; i < to && i < words.size(); ++i) {
-    if (i > from) out.push_back(' ');
-    out.append(words[i]);
-  }
-  return out;
-}
-
 }  // namespace txnorm::fr

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "textnorm/src/lib/Text.h"
 
 namespace txnorm::fr {
 
@@ -65,10 +66,10 @@ std::string replace_with_space(std::string_view text, std::string_view from);
 std::string remove_all(std::string_view text, std::string_view from);
 
 // The pieces one after another.
-std::string concat(std::initializer_list<std::string_view> pieces);
+using txnorm::concat;
 
 // The words joined with single blanks.
-std::string join_words(const std::vector<std::string_view>& words, std::size_t from, std::size_t to);
+using txnorm::join_words;
 
 bool is_white_space_at(std::string_view text, std::size_t pos, std::size_t& next);
 

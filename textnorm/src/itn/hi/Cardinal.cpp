@@ -304,7 +304,7 @@ void itn_hi_localize_digits(std::string_view text, std::string& out) {
 
 std::string itn_hi_clock_text(std::int64_t hour, std::int64_t minute, bool has_seconds, std::int64_t second) {
   std::string out = itn_hi_devanagari_number(hour) + ":" + two_digits(minute);
-  if (has_seconds) out += hi::cat({":", two_digits(second)});
+  if (has_seconds) out += hi::concat({":", two_digits(second)});
   return out;
 }
 

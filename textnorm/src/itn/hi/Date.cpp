@@ -125,7 +125,7 @@ std::string itn_hi_date_tag(std::string_view text) {
             std::size_t after = to->second;
             std::string piece = D(f) + "-" + D(to->first);
             if (auto era = itn_hi_era_marker(tokens, after)) {
-              piece += hi::cat({" ", era->first});
+              piece += hi::concat({" ", era->first});
               after = era->second;
             }
             if (after < n && tokens[after] == "तक") {

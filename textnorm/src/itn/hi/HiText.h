@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "textnorm/src/lib/Text.h"
 
 namespace txnorm::hi {
 
@@ -17,7 +18,7 @@ using Pieces = std::vector<std::string>;
 std::vector<std::string_view> split_tokens(std::string_view text);
 
 // The pieces joined in order, with nothing between them.
-std::string cat(std::initializer_list<std::string_view> pieces);
+using txnorm::concat;
 
 // The pieces joined with one U+0020 between neighbours.
 std::string join(const Pieces& pieces);

@@ -162,7 +162,7 @@ std::optional<std::pair<std::string, std::size_t>> dimension(const Tokens& token
     std::string piece = itn_hi_devanagari_number(*a) + "x" + itn_hi_devanagari_number(*b);
     if (end < n) {
       if (auto unit = unit_at(tokens, end)) {
-        piece += hi::cat({" ", unit->first});
+        piece += hi::concat({" ", unit->first});
         end += unit->second;
       }
     }

@@ -65,7 +65,7 @@ std::string itn_hi_telephone_tag(std::string_view text) {
       if (auto collected = itn_hi_collect_digit_tokens(tokens, i + 1)) {
         const std::string& d = collected->first;
         constexpr std::size_t kCode = 2 * kDigitBytes;
-        out.push_back(hi::cat({"+", std::string_view(d).substr(0, kCode), " ", std::string_view(d).substr(kCode)}));
+        out.push_back(hi::concat({"+", std::string_view(d).substr(0, kCode), " ", std::string_view(d).substr(kCode)}));
         i += 1 + collected->second;
         continue;
       }

@@ -33,7 +33,7 @@ std::string D(std::int64_t v) { return itn_hi_devanagari_number(v); }
 std::string format_clock(std::int64_t hours, std::optional<std::int64_t> minutes,
                          std::optional<std::int64_t> seconds) {
   std::string out = D(hours) + ":" + (minutes ? itn_hi_two_digit(*minutes) : std::string("००"));
-  if (seconds) out += hi::cat({":", itn_hi_two_digit(*seconds)});
+  if (seconds) out += hi::concat({":", itn_hi_two_digit(*seconds)});
   return out;
 }
 
@@ -122,7 +122,7 @@ std::string itn_hi_time_tag(std::string_view text) {
     if (itn_hi_is_number_like(w)) {
       if (auto m = itn_hi_number_before_unit(tokens, i, itn_hi_is_minute_word)) {
         if (auto s = itn_hi_number_before_unit(tokens, m->second, itn_hi_is_second_word)) {
-          out.push_back(hi::cat({"००:", itn_hi_two_digit(m->first), ":", itn_hi_two_digit(s->first)}));
+          out.push_back(hi::concat({"००:", itn_hi_two_digit(m->first), ":", itn_hi_two_digit(s->first)}));
           i = s->second;
           continue;
         }
