@@ -90,9 +90,10 @@ __attribute__((target("avx2,fma"))) std::size_t sigmoidAvx2(const float* in, flo
     return k;
 }
 
-// sigmoid and silu: the vector body where the CPU has it, the plain loop for
-// the tail (and as the reference the tests compare the vector body with).
-void sigmoidKernel(Exec& e, bool times) {
+// A unary op on reals: `vector(in, out, n)` writes a leading part where the
+// CPU has AVX2 and FMA and returns its length; `plain(v)` does the rest (and
+// is the reference the tests compare the vector body with).
+template <class Vector, class Plain> void unaryWithVectorBody(Exec& e, int64_t grain, Vector vector, Plain plain) {
     const Tensor& x = e.in("x");
     Tensor& y = e.out(0);
     if (x.storage() != Storage::real) e.fail("expects a floating-point input");
@@ -100,11 +101,18 @@ void sigmoidKernel(Exec& e, bool times) {
     const float* in = x.f.data();
     float* out = y.f.data();
     const bool avx2 = haveAvx2Fma();
-    parallelElements(static_cast<int64_t>(x.f.size()), kCostlyGrain, [&](int64_t begin, int64_t end) {
+    parallelElements(static_cast<int64_t>(x.f.size()), grain, [&](int64_t begin, int64_t end) {
         const auto b = static_cast<std::size_t>(begin), n = static_cast<std::size_t>(end - begin);
-        const std::size_t done = avx2 ? sigmoidAvx2(in + b, out + b, n, times) : 0;
-        for (std::size_t k = b + done; k < b + n; ++k) out[k] = times ? in[k] * sigmoidf(in[k]) : sigmoidf(in[k]);
+        const std::size_t done = avx2 ? vector(in + b, out + b, n) : 0;
+        for (std::size_t k = b + done; k < b + n; ++k) out[k] = plain(in[k]);
     });
+}
+
+// sigmoid and silu.
+void sigmoidKernel(Exec& e, bool times) {
+    unaryWithVectorBody(
+        e, kCostlyGrain, [times](const float* in, float* out, std::size_t n) { return sigmoidAvx2(in, out, n, times); },
+        [times](float v) { return times ? v * sigmoidf(v) : sigmoidf(v); });
 }
 
 // max(0, x) eight lanes at a time; returns how many leading elements it wrote.
@@ -124,18 +132,7 @@ __attribute__((target("avx2,fma"))) std::size_t reluAvx2(const float* in, float*
 }
 
 void reluKernel(Exec& e) {
-    const Tensor& x = e.in("x");
-    Tensor& y = e.out(0);
-    if (x.storage() != Storage::real) e.fail("expects a floating-point input");
-    y.reset(DType::fp32, x.shape);
-    const float* in = x.f.data();
-    float* out = y.f.data();
-    const bool avx2 = haveAvx2Fma();
-    parallelElements(static_cast<int64_t>(x.f.size()), kCheapGrain, [&](int64_t begin, int64_t end) {
-        const auto b = static_cast<std::size_t>(begin), n = static_cast<std::size_t>(end - begin);
-        const std::size_t done = avx2 ? reluAvx2(in + b, out + b, n) : 0;
-        for (std::size_t k = b + done; k < b + n; ++k) out[k] = in[k] < 0.0f ? 0.0f : in[k];
-    });
+    unaryWithVectorBody(e, kCheapGrain, reluAvx2, [](float v) { return v < 0.0f ? 0.0f : v; });
 }
 
 // ---------------------------------------------------------------- unary
