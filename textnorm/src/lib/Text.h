@@ -4,6 +4,7 @@
 // Thread-safe: pure functions.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -43,6 +44,20 @@ template <class Pred>
 std::size_t run_end(std::u32string_view chars, std::size_t start, Pred in_run) {
   while (start < chars.size() && in_run(chars[start])) ++start;
   return start;
+}
+
+// ASCII digits for characters that each stand for one digit; `digit_value`
+// gives a character's digit (an optional int). Every character must have one.
+template <class DigitValue>
+std::string ascii_digits(std::u32string_view chars, DigitValue digit_value) {
+  std::string out;
+  out.reserve(chars.size());
+  for (char32_t c : chars) {
+    auto d = digit_value(c);
+    assert(d && "only digit characters are passed");
+    if (d) out.push_back(static_cast<char>('0' + *d));
+  }
+  return out;
 }
 
 // words[from, to) (clamped to the list) joined with single spaces.

@@ -40,16 +40,7 @@ std::optional<CharMatch> decimal_at_chars(std::u32string_view c, std::size_t sta
 
 bool itn_ja_is_kanji_digit(char32_t c) { return itn_ja_digit_value(c).has_value(); }
 
-std::string itn_ja_kanji_digits(std::u32string_view chars) {
-  std::string out;
-  out.reserve(chars.size());
-  for (char32_t c : chars) {
-    auto d = itn_ja_digit_value(c);
-    assert(d && "only kanji digits are passed");
-    if (d) out.push_back(static_cast<char>('0' + *d));
-  }
-  return out;
-}
+std::string itn_ja_kanji_digits(std::u32string_view chars) { return ascii_digits(chars, itn_ja_digit_value); }
 
 std::optional<ItnJaDecimalMatch> itn_ja_decimal_at(std::string_view text) {
   std::u32string chars = to_code_points(text);

@@ -37,16 +37,7 @@ std::optional<CharMatch> decimal_at_chars(std::u32string_view c, std::size_t sta
 
 }  // namespace
 
-std::string itn_zh_decimal_digits(std::u32string_view chars) {
-  std::string out;
-  out.reserve(chars.size());
-  for (char32_t c : chars) {
-    auto d = itn_zh_digit_value(c);
-    assert(d && "only digit characters are passed");
-    if (d) out.push_back(static_cast<char>('0' + *d));
-  }
-  return out;
-}
+std::string itn_zh_decimal_digits(std::u32string_view chars) { return ascii_digits(chars, itn_zh_digit_value); }
 
 std::optional<ItnZhDecimalMatch> itn_zh_decimal_at(std::string_view text) {
   std::u32string chars = to_code_points(text);
