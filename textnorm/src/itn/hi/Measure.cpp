@@ -62,36 +62,16 @@ bool is_number_or_scale(std::string_view w) {
   return itn_hi_number_value(w).has_value() || itn_hi_scale_word_value(w).has_value();
 }
 
-// A unit phrase split into its words once, with its symbol.
-struct SplitPhrase {
-  std::vector<std::string_view> words;
-  std::string_view symbol;
-};
-
 // Every phrase of the unit table in matching order, built once.
-const std::vector<SplitPhrase>& split_phrases() {
-  static const std::vector<SplitPhrase> phrases = [] {
-    std::vector<SplitPhrase> out;
-    for (const Unit& u : kMeasures) {
-      for (std::string_view phrase : u.phrases) {
-        if (phrase.empty()) break;
-        out.push_back({split_white_space(phrase), u.symbol});
-      }
-    }
-    return out;
-  }();
+const std::vector<hi::SplitPhrase>& split_phrases() {
+  static const std::vector<hi::SplitPhrase> phrases = hi::split_phrases_of(kMeasures);
   return phrases;
-}
-
-bool phrase_at(const SplitPhrase& phrase, const Tokens& tokens, std::size_t p) {
-  return p + phrase.words.size() <= tokens.size() &&
-         std::equal(phrase.words.begin(), phrase.words.end(), tokens.begin() + p);
 }
 
 // The unit whose phrase matches at `p`: its symbol and the tokens it takes.
 std::optional<std::pair<std::string_view, std::size_t>> unit_at(const Tokens& tokens, std::size_t p) {
-  for (const SplitPhrase& phrase : split_phrases()) {
-    if (phrase_at(phrase, tokens, p)) return std::make_pair(phrase.symbol, phrase.words.size());
+  for (const hi::SplitPhrase& phrase : split_phrases()) {
+    if (hi::words_at(phrase.words, tokens, p)) return std::make_pair(phrase.symbol, phrase.words.size());
   }
   return std::nullopt;
 }
@@ -179,8 +159,8 @@ std::optional<std::pair<std::string, std::size_t>> quantity(const Tokens& tokens
   if (s > 0 && tokens[s - 1] == kPoint) return std::nullopt;
   std::size_t limit = std::min(s + 15, tokens.size());
   for (std::size_t u = s + 1; u < limit; ++u) {
-    for (const SplitPhrase& unit : split_phrases()) {
-      if (!phrase_at(unit, tokens, u)) continue;
+    for (const hi::SplitPhrase& unit : split_phrases()) {
+      if (!hi::words_at(unit.words, tokens, u)) continue;
       std::size_t after = u + unit.words.size();
       auto first = tokens.begin() + s;
       auto last = tokens.begin() + u;

@@ -50,29 +50,10 @@ constexpr std::size_t kMaxAmount = 19;
 
 bool is_paise_word(std::string_view w) { return w == "पैसे" || w == "पैसा"; }
 
-// A currency phrase split into its words once, with its symbol.
-struct SplitPhrase {
-  std::vector<std::string_view> words;
-  std::string_view symbol;
-};
-
 // Every phrase of the currency table in matching order, built once.
-const std::vector<SplitPhrase>& split_phrases() {
-  static const std::vector<SplitPhrase> phrases = [] {
-    std::vector<SplitPhrase> out;
-    for (const Currency& c : kCurrencies) {
-      for (std::string_view phrase : c.phrases) {
-        if (phrase.empty()) break;
-        out.push_back({split_white_space(phrase), c.symbol});
-      }
-    }
-    return out;
-  }();
+const std::vector<hi::SplitPhrase>& split_phrases() {
+  static const std::vector<hi::SplitPhrase> phrases = hi::split_phrases_of(kCurrencies);
   return phrases;
-}
-
-bool phrase_at(const std::vector<std::string_view>& words, const Tokens& tokens, std::size_t p) {
-  return p + words.size() <= tokens.size() && std::equal(words.begin(), words.end(), tokens.begin() + p);
 }
 
 std::optional<std::string> amount(const Tokens& tokens, std::size_t s, std::size_t p) {
@@ -128,8 +109,8 @@ std::string itn_hi_money_tag(std::string_view text) {
     bool done = false;
     std::size_t limit = std::min(s + kMaxAmount + 1, tokens.size());
     for (std::size_t p = s + 1; p < limit && !done; ++p) {
-      for (const SplitPhrase& phrase : split_phrases()) {
-        if (!phrase_at(phrase.words, tokens, p)) continue;
+      for (const hi::SplitPhrase& phrase : split_phrases()) {
+        if (!hi::words_at(phrase.words, tokens, p)) continue;
         auto a = amount(tokens, s, p);
         if (!a) continue;
         std::size_t q = p + phrase.words.size();
