@@ -174,4 +174,15 @@ std::optional<std::string> itn_es_cardinal_tag(std::string_view span) {
   return parsed_digits(t);
 }
 
+std::optional<int> itn_es_digit_word_value(std::string_view word) {
+  static constexpr std::pair<std::string_view, int> kDigits[] = {
+      {"cero", 0}, {"un", 1},    {"uno", 1},   {"una", 1},  {"dos", 2},   {"tres", 3},
+      {"cuatro", 4}, {"cinco", 5}, {"seis", 6}, {"siete", 7}, {"ocho", 8}, {"nueve", 9},
+  };
+  for (const auto& [w, v] : kDigits) {
+    if (w == word) return v;
+  }
+  return std::nullopt;
+}
+
 }  // namespace txnorm

@@ -41,4 +41,7 @@ bool is_number_word(std::string_view word);
 
 }  // namespace es
 
+// The digit of "cero", "un"/"uno"/"una" to "nueve".
+std::optional<int> itn_es_digit_word_value(std::string_view word);
+
 }  // namespace txnorm

@@ -31,13 +31,8 @@ std::optional<int> hundreds_value(std::string_view word) {
 
 // A digit word from 1 to 9 after "y".
 std::optional<int> digit_after_y(std::string_view word) {
-  static constexpr std::pair<std::string_view, int> kDigits[] = {
-      {"un", 1},    {"uno", 1},   {"una", 1},   {"dos", 2},   {"tres", 3},  {"cuatro", 4},
-      {"cinco", 5}, {"seis", 6},  {"siete", 7}, {"ocho", 8},  {"nueve", 9},
-  };
-  for (const auto& [w, v] : kDigits) {
-    if (w == word) return v;
-  }
+  auto digit = itn_es_digit_word_value(word);
+  if (digit && *digit > 0) return digit;
   return std::nullopt;
 }
 

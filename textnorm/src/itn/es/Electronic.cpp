@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "textnorm/src/itn/es/Cardinal.h"
 #include "textnorm/src/itn/es/EsText.h"
 #include "textnorm/src/lib/Text.h"
 
@@ -61,17 +62,6 @@ std::size_t count_occurrences(std::string_view text, std::string_view part) {
 }
 
 }  // namespace
-
-std::optional<int> itn_es_digit_word_value(std::string_view word) {
-  static constexpr std::pair<std::string_view, int> kDigits[] = {
-      {"cero", 0}, {"un", 1},    {"uno", 1},   {"una", 1},  {"dos", 2},   {"tres", 3},
-      {"cuatro", 4}, {"cinco", 5}, {"seis", 6}, {"siete", 7}, {"ocho", 8}, {"nueve", 9},
-  };
-  for (const auto& [w, v] : kDigits) {
-    if (w == word) return v;
-  }
-  return std::nullopt;
-}
 
 std::optional<std::string> itn_es_electronic_tag(std::string_view span) {
   const std::string& text = es::prepare(span);

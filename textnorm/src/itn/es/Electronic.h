@@ -11,9 +11,6 @@
 
 namespace txnorm {
 
-// The digit of "cero", "un"/"uno"/"una" to "nueve".
-std::optional<int> itn_es_digit_word_value(std::string_view word);
-
 std::optional<std::string> itn_es_electronic_tag(std::string_view span);
 
 }  // namespace txnorm

@@ -63,13 +63,8 @@ std::optional<int> stem_value(std::string_view stem) {
 }  // namespace
 
 std::optional<int> itn_es_fraction_digit_value(std::string_view word) {
-  static constexpr std::pair<std::string_view, int> kDigits[] = {
-      {"un", 1},    {"uno", 1},   {"una", 1},   {"dos", 2},   {"tres", 3},  {"cuatro", 4},
-      {"cinco", 5}, {"seis", 6},  {"siete", 7}, {"ocho", 8},  {"nueve", 9},
-  };
-  for (const auto& [w, v] : kDigits) {
-    if (w == word) return v;
-  }
+  auto digit = itn_es_digit_word_value(word);
+  if (digit && *digit > 0) return digit;
   return std::nullopt;
 }
 

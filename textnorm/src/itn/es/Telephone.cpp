@@ -52,7 +52,7 @@ std::string grouped(const std::string& digits) {
 // The country code after a leading "más" and the index where the number starts.
 std::pair<std::optional<std::string>, std::size_t> country_code(const Words& words) {
   if (words.empty() || words[0] != "más" || words.size() == 1) return {std::nullopt, 0};
-  if (auto d = itn_es_phone_digit_value(words[1])) return {std::to_string(*d), 2};
+  if (auto d = itn_es_digit_word_value(words[1])) return {std::to_string(*d), 2};
   std::size_t after = words.size() - 1;
   for (std::size_t k = 3; k >= 1; --k) {
     if (k > after) continue;
@@ -61,7 +61,7 @@ std::pair<std::optional<std::string>, std::size_t> country_code(const Words& wor
     std::size_t next = 1 + k;
     if (next >= words.size()) continue;
     std::string_view w = words[next];
-    if (itn_es_phone_digit_value(w) || itn_es_number_words(w) || w == "triple") {
+    if (itn_es_digit_word_value(w) || itn_es_number_words(w) || w == "triple") {
       return {es::to_decimal(*value), next};
     }
   }
@@ -69,17 +69,6 @@ std::pair<std::optional<std::string>, std::size_t> country_code(const Words& wor
 }
 
 }  // namespace
-
-std::optional<int> itn_es_phone_digit_value(std::string_view word) {
-  static constexpr std::pair<std::string_view, int> kDigits[] = {
-      {"cero", 0}, {"un", 1},    {"uno", 1},   {"una", 1},  {"dos", 2},   {"tres", 3},
-      {"cuatro", 4}, {"cinco", 5}, {"seis", 6}, {"siete", 7}, {"ocho", 8}, {"nueve", 9},
-  };
-  for (const auto& [w, v] : kDigits) {
-    if (w == word) return v;
-  }
-  return std::nullopt;
-}
 
 std::optional<std::string> itn_es_telephone_tag(std::string_view span) {
   const std::string& text = es::prepare(span);
@@ -106,7 +95,7 @@ std::optional<std::string> itn_es_telephone_tag(std::string_view span) {
   std::vector<std::uint8_t> digits;
   for (std::size_t i = start; i < words.size();) {
     if (words[i] == "triple" && i + 1 < words.size()) {
-      if (auto d = itn_es_phone_digit_value(words[i + 1])) {
+      if (auto d = itn_es_digit_word_value(words[i + 1])) {
         digits.insert(digits.end(), 3, static_cast<std::uint8_t>(*d));
         i += 2;
         continue;
@@ -128,7 +117,7 @@ std::optional<std::string> itn_es_telephone_tag(std::string_view span) {
       } else {
         return std::nullopt;
       }
-    } else if (auto d = itn_es_phone_digit_value(words[i])) {
+    } else if (auto d = itn_es_digit_word_value(words[i])) {
       digits.push_back(static_cast<std::uint8_t>(*d));
     } else {
       return std::nullopt;
