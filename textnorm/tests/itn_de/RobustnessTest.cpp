@@ -8,6 +8,7 @@
 
 #include "textnorm/src/lib/ItnDrivers.h"
 #include "textnorm/src/lib/Text.h"
+#include "textnorm/tests/support/WordSoup.h"
 
 namespace txnorm {
 namespace {
@@ -22,16 +23,9 @@ TEST(GermanRobustness, WordSoupsStayWellFormed) {
       "doppelpunkt", "slash", "der", "am", "zum", "beispiel", "doktor", "İ", "Ärger", "ΣΟΣ", "-",
       "dreihundertfünfundzwanzig", "zweitausendvierundzwanzig", "fünfeuro", "zwölfuhrdreißig",
       "\t", "\u00A0", "\u3000"};
-  std::mt19937 random(20240317);
-  std::uniform_int_distribution<std::size_t> pick(0, vocabulary.size() - 1);
-  std::uniform_int_distribution<int> length(1, 14);
+  test::WordSoup soup(vocabulary, 14, 20240317);
   for (int i = 0; i < 1500; ++i) {
-    std::string text;
-    int n = length(random);
-    for (int k = 0; k < n; ++k) {
-      if (k > 0) text += ' ';
-      text += vocabulary[pick(random)];
-    }
+    const std::string text = soup.next();
     std::string written = itn_by_language(text, "de", kDefaultMaxSpan);
     ASSERT_TRUE(is_valid_utf8(written)) << text;
     EXPECT_EQ(written, trim(written)) << text;

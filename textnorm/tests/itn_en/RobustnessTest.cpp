@@ -17,6 +17,7 @@
 #include "textnorm/src/itn/en/WordTable.h"
 #include "textnorm/src/lib/ItnDrivers.h"
 #include "textnorm/src/lib/Text.h"
+#include "textnorm/tests/support/WordSoup.h"
 
 namespace txnorm {
 namespace {
@@ -35,15 +36,9 @@ const std::vector<std::string> kVocabulary = {
 bool fuzz_ok(const std::string& out) { return is_valid_utf8(out); }
 
 TEST(EnglishRobustness, WordSoupsStayWellFormed) {
-  std::mt19937 random(20261217);
-  std::uniform_int_distribution<std::size_t> pick(0, kVocabulary.size() - 1);
-  std::uniform_int_distribution<int> length(1, 12);
+  test::WordSoup soup(kVocabulary, 12, 20261217);
   for (int round = 0; round < 1500; ++round) {
-    std::string text;
-    for (int i = length(random); i > 0; --i) {
-      if (!text.empty()) text += ' ';
-      text += kVocabulary[pick(random)];
-    }
+    const std::string text = soup.next();
     SCOPED_TRACE(text);
     ASSERT_TRUE(fuzz_ok(itn_by_language(text, "en", kDefaultMaxSpan)));
     ASSERT_TRUE(fuzz_ok(itn_en(text, 16, true, true)));

@@ -21,6 +21,7 @@
 #include "textnorm/src/itn/es/Whitelist.h"
 #include "textnorm/src/lib/ItnDrivers.h"
 #include "textnorm/src/lib/Text.h"
+#include "textnorm/tests/support/WordSoup.h"
 
 namespace txnorm {
 namespace {
@@ -38,15 +39,9 @@ const std::vector<std::string> kVocabulary = {
 bool well_formed(const std::optional<std::string>& answer) { return !answer || is_valid_utf8(*answer); }
 
 TEST(SpanishRobustness, WordSoupsStayWellFormed) {
-  std::mt19937 random(20261217);
-  std::uniform_int_distribution<std::size_t> pick(0, kVocabulary.size() - 1);
-  std::uniform_int_distribution<int> length(1, 10);
+  test::WordSoup soup(kVocabulary, 10, 20261217);
   for (int round = 0; round < 1500; ++round) {
-    std::string text;
-    for (int i = length(random); i > 0; --i) {
-      if (!text.empty()) text += ' ';
-      text += kVocabulary[pick(random)];
-    }
+    const std::string text = soup.next();
     SCOPED_TRACE(text);
     ASSERT_TRUE(is_valid_utf8(itn_by_language(text, "es", kDefaultMaxSpan)));
     for (auto tagger : {itn_es_whitelist_tag, itn_es_table_tag, itn_es_time_tag, itn_es_date_tag, itn_es_money_tag,

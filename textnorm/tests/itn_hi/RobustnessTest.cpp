@@ -9,6 +9,7 @@
 
 #include "textnorm/src/lib/ItnDrivers.h"
 #include "textnorm/src/lib/Text.h"
+#include "textnorm/tests/support/WordSoup.h"
 
 namespace txnorm {
 namespace {
@@ -22,15 +23,9 @@ const std::vector<std::string> kVocabulary = {
 };
 
 TEST(HindiRobustness, WordSoupsStayWellFormed) {
-  std::mt19937 random(20261217);
-  std::uniform_int_distribution<std::size_t> pick(0, kVocabulary.size() - 1);
-  std::uniform_int_distribution<int> length(1, 14);
+  test::WordSoup soup(kVocabulary, 14, 20261217);
   for (int round = 0; round < 1500; ++round) {
-    std::string text;
-    for (int i = length(random); i > 0; --i) {
-      if (!text.empty()) text += ' ';
-      text += kVocabulary[pick(random)];
-    }
+    const std::string text = soup.next();
     SCOPED_TRACE(text);
     std::string out = itn_whole_text_by_language(text, "hi");
     ASSERT_TRUE(is_valid_utf8(out));
