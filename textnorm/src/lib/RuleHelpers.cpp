@@ -18,6 +18,21 @@ std::string to_decimal(Int128 value) {
   if (negative) buffer[--pos] = '-';
   return std::string(buffer + pos, sizeof buffer - pos);
 }
+
+std::string to_decimal_pad2(Int128 value) {
+  std::string digits = to_decimal(value);
+  bool negative = !digits.empty() && digits[0] == '-';
+  std::size_t count = digits.size() - (negative ? 1 : 0);
+  if (count < 2) digits.insert(negative ? 1 : 0, 2 - count, '0');
+  return digits;
+}
+
+std::string to_decimal_pad_digit(Int128 value) {
+  std::string out;
+  if (value >= 0 && value < 10) out.push_back('0');
+  out += to_decimal(value);
+  return out;
+}
 namespace {
 
 std::string digits_spoken(std::string_view text, const std::string_view (&names)[10]) {

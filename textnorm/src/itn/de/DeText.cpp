@@ -81,11 +81,6 @@ std::string lower_span_reference(std::string_view text) {
 }
 
 
-std::string to_decimal_pad2(Int128 value) {
-  if (value >= 0 && value < 10) return concat({"0", to_decimal(value)});
-  return to_decimal(value);
-}
-
 bool WordCursor::is_cut(std::size_t& pos) const {
   unsigned char c = static_cast<unsigned char>(text_[pos]);
   if (c < 0x80) {

@@ -31,7 +31,7 @@ using txnorm::to_decimal;  // decimal digits, "-" first when negative
 
 // At least two digits: "0" in front of a single digit ("05"); a negative value
 // keeps its sign and gets no zeros ("-5").
-std::string to_decimal_pad2(Int128 value);
+inline std::string to_decimal_pad2(Int128 value) { return to_decimal_pad_digit(value); }
 
 // The pieces one after another.
 using txnorm::concat;

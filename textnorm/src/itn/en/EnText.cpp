@@ -9,14 +9,6 @@
 namespace txnorm::en {
 
 
-std::string to_decimal_pad2(Int128 value) {
-  std::string digits = to_decimal(value);
-  bool negative = !digits.empty() && digits[0] == '-';
-  std::size_t count = digits.size() - (negative ? 1 : 0);
-  if (count < 2) digits.insert(negative ? 1 : 0, 2 - count, '0');
-  return digits;
-}
-
 std::optional<Int128> parse_digit_string(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
   Int128 value = 0;

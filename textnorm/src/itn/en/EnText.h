@@ -23,7 +23,7 @@ inline bool contains(std::string_view text, std::string_view part) {
 using txnorm::to_decimal;  // decimal digits, "-" first when negative
 
 // Decimal digits padded with zeros to at least two digits ("-05" for -5).
-std::string to_decimal_pad2(Int128 value);
+using txnorm::to_decimal_pad2;
 
 // Value of a run of ASCII digits (leading zeros allowed); nothing for an empty
 // run, another character or a value above 2^127 - 1.

@@ -99,11 +99,4 @@ std::string_view last_word(std::string_view text) {
 }
 
 
-std::string to_decimal_pad2(Int128 value) {
-  std::string out;
-  if (value >= 0 && value < 10) out.push_back('0');
-  out += to_decimal(value);
-  return out;
-}
-
 }  // namespace txnorm::es

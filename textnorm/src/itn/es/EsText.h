@@ -60,7 +60,7 @@ using txnorm::concat;
 using txnorm::to_decimal;  // decimal digits, "-" first when negative
 
 // At least two digits: "0" in front of a single digit ("05").
-std::string to_decimal_pad2(Int128 value);
+inline std::string to_decimal_pad2(Int128 value) { return to_decimal_pad_digit(value); }
 
 // words[from, to) joined with single blanks.
 using txnorm::join_words;

@@ -69,14 +69,6 @@ std::string to_grouped_decimal(Int128 value) {
   return out;
 }
 
-std::string to_decimal_pad2(Int128 value) {
-  std::string digits = to_decimal(value);
-  bool negative = !digits.empty() && digits[0] == '-';
-  std::size_t count = digits.size() - (negative ? 1 : 0);
-  if (count < 2) digits.insert(negative ? 1 : 0, 2 - count, '0');
-  return digits;
-}
-
 std::optional<std::int64_t> to_int64(Int128 value) {
   if (value < std::numeric_limits<std::int64_t>::min() || value > std::numeric_limits<std::int64_t>::max()) {
     return std::nullopt;

@@ -48,7 +48,7 @@ std::string to_grouped_decimal(Int128 value);
 
 // At least two digits: a single digit gets a "0" in front ("05"); a negative
 // value keeps its sign ("-05").
-std::string to_decimal_pad2(Int128 value);
+using txnorm::to_decimal_pad2;
 
 // The value when it fits a signed 64-bit integer.
 std::optional<std::int64_t> to_int64(Int128 value);
