@@ -137,17 +137,9 @@ void reluKernel(Exec& e) {
 
 // ---------------------------------------------------------------- unary
 
+// Most of these call a libm function: costly per element.
 template <class F> void unaryReal(Exec& e, F fn) {
-    const Tensor& x = e.in("x");
-    Tensor& y = e.out(0);
-    if (x.storage() != Storage::real) e.fail("expects a floating-point input");
-    y.reset(DType::fp32, x.shape);
-    const float* in = x.f.data();
-    float* out = y.f.data();
-    // Most of these call a libm function: costly per element.
-    parallelElements(static_cast<int64_t>(x.f.size()), kCostlyGrain, [&](int64_t begin, int64_t end) {
-        for (int64_t k = begin; k < end; ++k) out[k] = fn(in[k]);
-    });
+    unaryWithVectorBody(e, kCostlyGrain, [](const float*, float*, std::size_t) { return std::size_t{0}; }, fn);
 }
 
 // Ops defined on integers as well keep integer inputs integer.
