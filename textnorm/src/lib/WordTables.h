@@ -3,12 +3,25 @@
 // read-only afterwards.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace txnorm {
+
+// Hash and equality that let the tables be searched with a string_view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+template <typename Value>
+using WordMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
+using SpokenWrittenPairs = std::vector<std::pair<std::string, std::string>>;
 
 struct UnitNames {
   std::string singular;

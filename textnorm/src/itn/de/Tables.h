@@ -14,18 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "textnorm/src/lib/WordTables.h"
+
 namespace txnorm {
-
-// Hash and equality that let the tables be searched with a string_view.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
-template <typename Value>
-using WordMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
-
-using SpokenWrittenPairs = std::vector<std::pair<std::string, std::string>>;
 
 // Eleven (spoken, written) abbreviation pairs in lookup order ("zum beispiel" -> "z.B.").
 const SpokenWrittenPairs& abbreviation_table();
