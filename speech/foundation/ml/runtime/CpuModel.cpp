@@ -164,6 +164,23 @@ Dims sortedAxes(const Exec& e, int64_t rank, std::string_view name) {
     return axes;
 }
 
+Dims rowMajorStrides(std::span<const int64_t> shape) {
+    Dims s(shape.size(), 1);
+    for (std::size_t k = shape.size(); k-- > 1;) s[k - 1] = s[k] * shape[k];
+    return s;
+}
+
+Dims broadcastStrides(std::span<const int64_t> shape, std::size_t rank) {
+    Dims strides(rank, 0);
+    int64_t step = 1;
+    for (std::size_t k = rank; k-- > 0;) {
+        const int64_t d = k < rank - shape.size() ? 1 : shape[k - (rank - shape.size())];
+        strides[k] = d == 1 ? 0 : step;
+        step *= d;
+    }
+    return strides;
+}
+
 Dims broadcastShapes(const Exec& e, std::span<const int64_t> a, std::span<const int64_t> b) {
     const std::size_t r = std::max(a.size(), b.size());
     Dims out(r);

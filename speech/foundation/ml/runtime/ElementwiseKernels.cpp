@@ -282,16 +282,7 @@ void registerUnary(KernelTable& t) {
 // the innermost dimension into a strided run.
 template <class F> void broadcastLoop(std::span<const int64_t> out, std::span<const int64_t> a, std::span<const int64_t> b, F fn) {
     const std::size_t r = out.size();
-    Dims sa(r, 0), sb(r, 0);
-    int64_t strideA = 1, strideB = 1;
-    for (std::size_t k = r; k-- > 0;) {
-        const int64_t da = k < r - a.size() ? 1 : a[k - (r - a.size())];
-        const int64_t db = k < r - b.size() ? 1 : b[k - (r - b.size())];
-        sa[k] = da == 1 ? 0 : strideA;
-        sb[k] = db == 1 ? 0 : strideB;
-        strideA *= da;
-        strideB *= db;
-    }
+    const Dims sa = broadcastStrides(a, r), sb = broadcastStrides(b, r);
     int64_t total = 1;
     for (int64_t d : out) total *= d;
     if (total == 0) return;
@@ -498,17 +489,7 @@ void registerBinary(KernelTable& t) {
         z.reset(real ? DType::fp32 : a.dtype, shape);
         // Index each operand through its own broadcast strides.
         const std::size_t r = shape.size();
-        auto stridesOf = [&](const Dims& s) {
-            Dims st(r, 0);
-            int64_t stride = 1;
-            for (std::size_t k = r; k-- > 0;) {
-                const int64_t d = k < r - s.size() ? 1 : s[k - (r - s.size())];
-                st[k] = d == 1 ? 0 : stride;
-                stride *= d;
-            }
-            return st;
-        };
-        const auto sc = stridesOf(c.shape), sa = stridesOf(a.shape), sb = stridesOf(b.shape);
+        const auto sc = broadcastStrides(c.shape, r), sa = broadcastStrides(a.shape, r), sb = broadcastStrides(b.shape, r);
         const int64_t total = z.count();
         Dims idx(r, 0);
         for (int64_t o = 0; o < total; ++o) {

@@ -11,25 +11,6 @@ namespace brannowick::ml::runtime {
 
 namespace {
 
-DType computeType(const Tensor& t) { return t.storage() == Storage::real ? DType::fp32 : t.dtype; }
-
-Dims stridesFor(std::span<const int64_t> shape) {
-    Dims s(shape.size(), 1);
-    for (std::size_t k = shape.size(); k-- > 1;) s[k - 1] = s[k] * shape[k];
-    return s;
-}
-
-void copyRun(const Tensor& src, int64_t from, Tensor& dst, int64_t to, int64_t n) {
-    if (n <= 0) return;
-    switch (src.storage()) {
-    case Storage::real: std::memcpy(dst.f.data() + to, src.f.data() + from, static_cast<std::size_t>(n) * sizeof(float)); break;
-    case Storage::integer: std::memcpy(dst.i.data() + to, src.i.data() + from, static_cast<std::size_t>(n) * sizeof(int32_t)); break;
-    case Storage::text:
-        for (int64_t k = 0; k < n; ++k) dst.s[static_cast<std::size_t>(to + k)] = src.s[static_cast<std::size_t>(from + k)];
-        break;
-    }
-}
-
 void reverse(Exec& e) {
     const Tensor& x = e.in("x");
     const auto r = static_cast<std::size_t>(x.rank());
@@ -43,7 +24,7 @@ void reverse(Exec& e) {
         copyElement(x, 0, y, 0);
         return;
     }
-    const auto strides = stridesFor(x.shape);
+    const auto strides = rowMajorStrides(x.shape);
     Dims idx(r, 0);
     const int64_t n = x.count();
     for (int64_t o = 0; o < n; ++o) {
@@ -105,7 +86,7 @@ void scatterNd(Exec& e) {
     Tensor& y = e.out(0);
     y.reset(computeType(data), data.shape);
     copyRun(data, 0, y, 0, data.count());
-    const auto strides = stridesFor(data.shape);
+    const auto strides = rowMajorStrides(data.shape);
     int64_t slice = 1;
     for (std::size_t k = static_cast<std::size_t>(M); k < data.shape.size(); ++k) slice *= data.shape[k];
     const int64_t vectors = M == 0 ? 0 : ind.count() / M;

@@ -179,16 +179,9 @@ void matmul(Exec& e) {
     for (int64_t d : batch) nb *= d;
     const std::size_t r = batch.size();
     // Broadcast batch strides (in matrices) of each operand.
-    Dims sx(r, 0), sy(r, 0);
-    int64_t ax = 1, ay = 1;
-    for (std::size_t k = r; k-- > 0;) {
-        const int64_t dx = k < r - xb.size() ? 1 : xb[k - (r - xb.size())];
-        const int64_t dy = k < r - yb.size() ? 1 : yb[k - (r - yb.size())];
-        sx[k] = dx == 1 ? 0 : ax;
-        sy[k] = dy == 1 ? 0 : ay;
-        ax *= dx;
-        ay *= dy;
-    }
+    const Dims sx = broadcastStrides(xb, r), sy = broadcastStrides(yb, r);
+    int64_t ax = 1;
+    for (int64_t d : xb) ax *= d;
     // A batch whose y does not vary folds into one tall product.
     bool yShared = true;
     for (int64_t s : sy) yShared = yShared && s == 0;
@@ -529,15 +522,7 @@ void attention(Exec& e) {
     if (mask) broadcastShapes(e, scoreShape, mask->shape);
     const float scale = 1.0f / std::sqrt(static_cast<float>(E));
     // Mask strides broadcast onto [batch..., L, S].
-    Dims ms(r, 0);
-    if (mask) {
-        int64_t s = 1;
-        for (std::size_t d = r; d-- > 0;) {
-            const int64_t md = d < r - mask->shape.size() ? 1 : mask->shape[d - (r - mask->shape.size())];
-            ms[d] = md == 1 ? 0 : s;
-            s *= md;
-        }
-    }
+    const Dims ms = mask ? broadcastStrides(mask->shape, r) : Dims(r, 0);
     // The matrices of the batch are independent: they go over the worker pool.
     WorkerPool::shared().parallelFor(nb, 1, [&](int64_t begin, int64_t end) {
         float* scores = scratch(tlsScratch, static_cast<std::size_t>(L * S));

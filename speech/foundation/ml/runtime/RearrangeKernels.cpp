@@ -11,8 +11,6 @@ namespace brannowick::ml::runtime {
 
 namespace {
 
-DType computeType(const Tensor& t) { return t.storage() == Storage::real ? DType::fp32 : t.dtype; }
-
 // x's elements in their order, under the shape made of the slices
 // ref_tensors[k].shape[begins[k]:ends[k]] (to the end where end_masks[k]).
 // Slice bounds follow Python: negatives count from the end, and bounds are

@@ -47,26 +47,6 @@ bool haveAvx2() {
     return ok;
 }
 
-// Copies `n` consecutive elements.
-inline void copyRun(const Tensor& src, int64_t from, Tensor& dst, int64_t to, int64_t n) {
-    if (n <= 0) return;
-    switch (src.storage()) {
-    case Storage::real: copyWords(dst.f.data() + to, src.f.data() + from, n); break;
-    case Storage::integer: copyWords(dst.i.data() + to, src.i.data() + from, n); break;
-    case Storage::text:
-        for (int64_t k = 0; k < n; ++k) dst.s[static_cast<std::size_t>(to + k)] = src.s[static_cast<std::size_t>(from + k)];
-        break;
-    }
-}
-
-DType computeType(const Tensor& t) { return t.storage() == Storage::real ? DType::fp32 : t.dtype; }
-
-Dims rowMajorStrides(std::span<const int64_t> shape) {
-    Dims s(shape.size(), 1);
-    for (std::size_t k = shape.size(); k-- > 1;) s[k - 1] = s[k] * shape[k];
-    return s;
-}
-
 void reshapeTo(Exec& e, const Tensor& x, Dims shape) {
     Tensor& y = e.out(0);
     y.reset(computeType(x), shape);
@@ -799,6 +779,17 @@ void cumsum(Exec& e) {
 }
 
 } // namespace
+
+void copyRun(const Tensor& src, int64_t from, Tensor& dst, int64_t to, int64_t n) {
+    if (n <= 0) return;
+    switch (src.storage()) {
+    case Storage::real: copyWords(dst.f.data() + to, src.f.data() + from, n); break;
+    case Storage::integer: copyWords(dst.i.data() + to, src.i.data() + from, n); break;
+    case Storage::text:
+        for (int64_t k = 0; k < n; ++k) dst.s[static_cast<std::size_t>(to + k)] = src.s[static_cast<std::size_t>(from + k)];
+        break;
+    }
+}
 
 void registerShapeKernels(KernelTable& t) {
     t["reshape"] = reshape;

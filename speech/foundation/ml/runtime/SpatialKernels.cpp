@@ -16,12 +16,6 @@ namespace brannowick::ml::runtime {
 
 namespace {
 
-Dims stridesOf(std::span<const int64_t> shape) {
-    Dims s(shape.size(), 1);
-    for (std::size_t k = shape.size(); k-- > 1;) s[k - 1] = s[k] * shape[k];
-    return s;
-}
-
 Dims intsOr(Exec& e, const char* name, std::size_t n, int64_t fallback) {
     if (!e.has(name)) return Dims(n, fallback);
     auto v = e.ints(name);
@@ -408,7 +402,7 @@ void gatherNd(Exec& e) {
     shape.insert(shape.end(), x.shape.begin() + b + M, x.shape.end());
     Tensor& y = e.out(0);
     y.reset(x.storage() == Storage::real ? DType::fp32 : DType::int32, shape);
-    const auto xs = stridesOf(x.shape);
+    const auto xs = rowMajorStrides(x.shape);
     int64_t batch = 1, slice = 1;
     for (int64_t d = 0; d < b; ++d) batch *= x.shape[static_cast<std::size_t>(d)];
     for (std::size_t d = static_cast<std::size_t>(b + M); d < x.shape.size(); ++d) slice *= x.shape[d];

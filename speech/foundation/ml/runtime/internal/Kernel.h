@@ -97,6 +97,14 @@ void registerRandomKernels(KernelTable& table);
 void registerRearrangeKernels(KernelTable& table);
 void registerNormKernels(KernelTable& table); // after registerElementwiseKernels
 
+// The type a kernel that moves elements gives its result: fp32 for reals
+// (fp16 ones are held widened), the input's own type otherwise.
+inline DType computeType(const Tensor& t) { return t.storage() == Storage::real ? DType::fp32 : t.dtype; }
+
+// dst[to, to + n) = src[from, from + n), for tensors of the same storage
+// (long runs of numbers split over the worker pool).
+void copyRun(const Tensor& src, int64_t from, Tensor& dst, int64_t to, int64_t n);
+
 // dst[to] = src[from], for tensors of the same storage.
 inline void copyElement(const Tensor& src, int64_t from, Tensor& dst, int64_t to) {
     const auto f = static_cast<std::size_t>(from), t = static_cast<std::size_t>(to);
@@ -111,6 +119,11 @@ inline void copyElement(const Tensor& src, int64_t from, Tensor& dst, int64_t to
 int64_t normAxis(const Exec& e, int64_t axis, int64_t rank);
 // The sorted, normalised, distinct axes of parameter `name`; every axis when absent.
 Dims sortedAxes(const Exec& e, int64_t rank, std::string_view name);
+// Row-major strides of `shape` (the last dimension's is 1).
+Dims rowMajorStrides(std::span<const int64_t> shape);
+// Row-major strides of `shape` right-aligned to `rank` dimensions, 0 along
+// the dimensions where it is broadcast (absent, or of size 1).
+Dims broadcastStrides(std::span<const int64_t> shape, std::size_t rank);
 // NumPy broadcast of two shapes; fails when incompatible.
 Dims broadcastShapes(const Exec& e, std::span<const int64_t> a, std::span<const int64_t> b);
 
