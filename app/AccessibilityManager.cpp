@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <utility>
 
-#include "app/internal/RepeatingTimer.h"
+#include "runtime/RepeatingTimer.h"
 #include "diagnostics/DebugLogger.h"
 #include "platform/accessibility/LinuxAccessibilityTrust.h"
 #include "platform/workspace/DesktopWorkspace.h"

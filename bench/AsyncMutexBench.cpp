@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/AsyncMutex.h"
+#include "runtime/AsyncMutex.h"
 #include "runtime/ManualExecutor.h"
 #include "runtime/Task.h"
 

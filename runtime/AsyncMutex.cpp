@@ -1,4 +1,4 @@
-#include "app/AsyncMutex.h"
+#include "runtime/AsyncMutex.h"
 
 #include "platform/log/UnifiedLog.h"
 

@@ -1,4 +1,4 @@
-#include "app/internal/RepeatingTimer.h"
+#include "runtime/RepeatingTimer.h"
 
 #include <utility>
 

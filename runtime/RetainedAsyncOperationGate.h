@@ -37,7 +37,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/AsyncDeadline.h"
+#include "runtime/AsyncDeadline.h"
 #include "runtime/Cancellation.h"
 #include "runtime/Runtime.h"
 #include "runtime/Task.h"

@@ -1,4 +1,4 @@
-#include "app/RetainedAsyncOperationGate.h"
+#include "runtime/RetainedAsyncOperationGate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/ProgressThrottler.h"
+#include "runtime/ProgressThrottler.h"
 
 #include <cmath>
 #include <limits>

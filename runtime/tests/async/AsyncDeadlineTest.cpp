@@ -1,4 +1,4 @@
-#include "app/AsyncDeadline.h"
+#include "runtime/AsyncDeadline.h"
 
 #include <gtest/gtest.h>
 
