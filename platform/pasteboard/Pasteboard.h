@@ -4,8 +4,8 @@
 // (see PasteboardTypes.h); any other name is kept as an opaque custom format.
 //
 // Implementations may throw on a failing platform call; callers that must not
-// see an exception go through the guarded shims of the application
-// (app/PasteboardShims.h).
+// see an exception go through the guarded shims beside it
+// (PasteboardShims.h).
 //
 // Threading: implementations are main-thread-only unless they say otherwise
 // (the system clipboard belongs to the GUI thread).

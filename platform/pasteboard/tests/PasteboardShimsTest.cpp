@@ -1,4 +1,4 @@
-#include "app/PasteboardShims.h"
+#include "platform/pasteboard/PasteboardShims.h"
 
 #include <gtest/gtest.h>
 

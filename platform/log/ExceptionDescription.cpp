@@ -1,4 +1,4 @@
-#include "app/internal/ExceptionDescription.h"
+#include "platform/log/ExceptionDescription.h"
 
 #include <cxxabi.h>
 

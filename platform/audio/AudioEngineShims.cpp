@@ -1,8 +1,8 @@
-#include "app/AudioEngineShims.h"
+#include "platform/audio/AudioEngineShims.h"
 
 #include <utility>
 
-#include "app/internal/ExceptionDescription.h"
+#include "platform/log/ExceptionDescription.h"
 
 namespace zorel {
 

@@ -1,4 +1,4 @@
-#include "app/AccessibilityTreeSearch.h"
+#include "platform/accessibility/AccessibilityTreeSearch.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "app/AccessibilityCaptureBudget.h"
+#include "platform/accessibility/AccessibilityCaptureBudget.h"
 
 #include <chrono>
 #include <utility>

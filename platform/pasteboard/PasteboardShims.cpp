@@ -1,8 +1,8 @@
-#include "app/PasteboardShims.h"
+#include "platform/pasteboard/PasteboardShims.h"
 
 #include <utility>
 
-#include "app/internal/ExceptionDescription.h"
+#include "platform/log/ExceptionDescription.h"
 #include "platform/log/UnifiedLog.h"
 
 namespace zorel {

@@ -1,8 +1,8 @@
-#include "app/AccessibilityTreeSearch.h"
+#include "platform/accessibility/AccessibilityTreeSearch.h"
 
 #include <gtest/gtest.h>
 
-#include "app/AccessibilityCaptureCancellation.h"
+#include "platform/accessibility/AccessibilityCaptureCancellation.h"
 #include "platform/accessibility/FakeAccessibilityTree.h"
 
 namespace zorel {

@@ -12,8 +12,8 @@
 
 #include <string_view>
 
-#include "app/AccessibilityCaptureBudget.h"
-#include "context/ScreenTextCaptureContext.h"
+#include "platform/accessibility/AccessibilityCaptureBudget.h"
+#include "platform/accessibility/ScreenTextCaptureContext.h"
 #include "platform/accessibility/AccessibilityTree.h"
 
 namespace zorel {

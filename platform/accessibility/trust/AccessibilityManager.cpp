@@ -1,4 +1,4 @@
-#include "app/AccessibilityManager.h"
+#include "platform/accessibility/trust/AccessibilityManager.h"
 
 #include <QGuiApplication>
 #include <utility>

@@ -1,8 +1,8 @@
 // What a walk of another application's accessibility tree reads through the
 // screen-text capture: one attribute as text, within the capture's time and
 // cancellation budget, and the children a walk should visit. The screen-text
-// capture service implements it; the tree searches of the application shell
-// (app/AccessibilityTreeSearch.h) use it.
+// capture service implements it; the tree searches beside it
+// (AccessibilityTreeSearch.h) use it.
 //
 // Thread-safety: used on the capture's own thread only.
 #pragma once

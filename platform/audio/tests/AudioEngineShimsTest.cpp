@@ -1,4 +1,4 @@
-#include "app/AudioEngineShims.h"
+#include "platform/audio/AudioEngineShims.h"
 
 #include <gtest/gtest.h>
 
