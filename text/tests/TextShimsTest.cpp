@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/RichText.h"
-#include "app/WordCount.h"
+#include "text/RichText.h"
+#include "text/WordCount.h"
 
 namespace zorel {
 namespace {

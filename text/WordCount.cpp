@@ -1,4 +1,4 @@
-#include "app/WordCount.h"
+#include "text/WordCount.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

@@ -1,4 +1,4 @@
-#include "app/RichText.h"
+#include "text/RichText.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
