@@ -1,4 +1,4 @@
-#include "app/CoreMLConfiguration.h"
+#include "transcription/CoreMLConfiguration.h"
 
 #include <sys/utsname.h>
 
