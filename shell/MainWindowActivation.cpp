@@ -1,4 +1,4 @@
-#include "app/MainWindowActivation.h"
+#include "shell/MainWindowActivation.h"
 
 namespace zorel {
 

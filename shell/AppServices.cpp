@@ -1,4 +1,4 @@
-#include "app/AppServices.h"
+#include "shell/AppServices.h"
 
 #include "diagnostics/DebugLogger.h"
 

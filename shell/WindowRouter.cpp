@@ -1,9 +1,9 @@
-#include "app/WindowRouter.h"
+#include "shell/WindowRouter.h"
 
 #include <utility>
 
-#include "app/MainWindowActivation.h"
-#include "app/QtWindowSystem.h"
+#include "shell/MainWindowActivation.h"
+#include "shell/QtWindowSystem.h"
 #include "runtime/Runtime.h"
 
 namespace zorel {

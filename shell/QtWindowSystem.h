@@ -5,7 +5,7 @@
 // Main-thread-only; needs a QGuiApplication.
 #pragma once
 
-#include "app/MainWindowActivation.h"
+#include "shell/MainWindowActivation.h"
 
 namespace zorel {
 

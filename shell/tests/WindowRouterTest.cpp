@@ -1,8 +1,8 @@
-#include "app/WindowRouter.h"
+#include "shell/WindowRouter.h"
 
 #include <gtest/gtest.h>
 
-#include "app/MainWindowActivation.h"
+#include "shell/MainWindowActivation.h"
 #include "runtime/ManualExecutor.h"
 
 namespace zorel {

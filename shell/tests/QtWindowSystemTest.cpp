@@ -1,4 +1,4 @@
-#include "app/QtWindowSystem.h"
+#include "shell/QtWindowSystem.h"
 
 #include <gtest/gtest.h>
 
