@@ -1,6 +1,6 @@
 // Process entry: starts the Qt event loop that serves as the main actor and
 // loads the settings (running their one-time migrations).
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/mainactor/QtMainActorExecutor.h"
 
 #include <QGuiApplication>

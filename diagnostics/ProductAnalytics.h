@@ -11,8 +11,9 @@
 //
 // Free operations over an installed client (a do-nothing client until
 // configureProductAnalytics installs the HTTP one). Thread-safety: every
-// operation may be called from any thread, except refreshAnalyticsSuperProperties
-// (main actor).
+// operation may be called from any thread. The super properties' link to the
+// settings store (refreshAnalyticsSuperProperties, main actor) sits above the
+// store, in diagnostics/settings/AnalyticsSuperProperties.h.
 #include "ai/AIProcessingResult.h"
 #include "insertion/TextInsertionOutcome.h"
 #include "platform/bundle/BundleInfo.h"
@@ -29,8 +30,6 @@
 #include <string>
 
 namespace zorel {
-
-class SettingsStore;
 
 using AnalyticsProperties = platform::AnalyticsProperties;
 using AnalyticsEnvironment = std::function<std::optional<std::string>(const std::string&)>;
@@ -129,16 +128,9 @@ std::map<std::string, std::string> voiceModelAnalyticsProperties(const Transcrip
 // the "Parakeet TDT 0.6B" option.
 std::map<std::string, std::string> voiceModelAnalyticsProperties(const std::string& storedName, bool englishOnly);
 
-// The snapshot of the settings store's current values (main actor).
-AnalyticsSettingsSnapshot analyticsSettingsSnapshot(SettingsStore& settings);
-
 // The 21 setting and machine properties plus the four voice-model ones.
 AnalyticsProperties analyticsSuperProperties(const AnalyticsSettingsSnapshot& settings, const MachineFacts& machine);
 
-// Main actor: recomputes the super properties from the settings store and,
-// outside a test run, registers them and captures "$set" with them as
-// person properties.
-void refreshAnalyticsSuperProperties();
 // The registration step alone (skipped under tests).
 void registerAnalyticsSuperProperties(const AnalyticsProperties& properties);
 

@@ -2,7 +2,7 @@
 // the follow-up action offered with an AI-failure notice. Value types.
 #pragma once
 
-#include "app/AIProviderSource.h"
+#include "settings/AIProviderSource.h"
 
 #include <variant>
 

@@ -2,7 +2,7 @@
 // values and unknown raw values reading as unset, derived values.
 #include "SettingsTestFixture.h"
 
-#include "app/BuiltInCleanupPrompts.h"
+#include "settings/BuiltInCleanupPrompts.h"
 
 namespace zorel::testing {
 namespace {

@@ -1,6 +1,6 @@
-#include "app/SettingsMigrations.h"
+#include "settings/SettingsMigrations.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/defaults/UserDefaults.h"
 #include "runtime/Runtime.h"
 #include "transcription/ModelOption.h"

@@ -1,8 +1,8 @@
 // The key store end to end on the desktop's Secret Service: background queue,
 // secret-store jobs on the Qt main loop, results back on the main actor.
 // Runs only on the private keyring bus the test hook starts.
-#include "app/APIKeyStore.h"
-#include "app/KeychainHelper.h"
+#include "settings/APIKeyStore.h"
+#include "settings/KeychainHelper.h"
 #include "platform/defaults/InMemoryUserDefaults.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/mainactor/QtMainActorExecutor.h"

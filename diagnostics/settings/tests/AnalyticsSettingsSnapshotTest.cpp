@@ -1,5 +1,5 @@
-#include "app/SettingsStore.h"
-#include "diagnostics/ProductAnalytics.h"
+#include "settings/SettingsStore.h"
+#include "diagnostics/settings/AnalyticsSuperProperties.h"
 #include "platform/defaults/InMemoryUserDefaults.h"
 #include "platform/keychain/InMemoryKeychain.h"
 #include "platform/notifications/NotificationCenter.h"

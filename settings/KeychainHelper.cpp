@@ -1,4 +1,4 @@
-#include "app/KeychainHelper.h"
+#include "settings/KeychainHelper.h"
 
 #include <unicode/utf8.h>
 

@@ -3,8 +3,8 @@
 // copy of the main key into the custom-server key.
 #include "SettingsTestFixture.h"
 
-#include "app/APIKeyStore.h"
-#include "app/KeychainHelper.h"
+#include "settings/APIKeyStore.h"
+#include "settings/KeychainHelper.h"
 
 namespace zorel::testing {
 namespace {

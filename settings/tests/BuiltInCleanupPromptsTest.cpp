@@ -1,6 +1,6 @@
 // The built-in clean-up prompts must carry every rule, in order, with the
 // exact tag names, trigger phrases and thresholds the rewrite relies on.
-#include "app/BuiltInCleanupPrompts.h"
+#include "settings/BuiltInCleanupPrompts.h"
 
 #include <gtest/gtest.h>
 

@@ -87,11 +87,11 @@
 #pragma once
 
 #include "ai/AIPromptMode.h"
-#include "app/AIProviderSource.h"
-#include "app/HotkeyShortcut.h"
+#include "settings/AIProviderSource.h"
+#include "settings/HotkeyShortcut.h"
 #include "processing/VoiceCommandParser.h"
 #include "design/NotionColorSystem.h"
-#include "overlay/OverlayMaterial.h"
+#include "settings/OverlayMaterial.h"
 #include "transcription/AISpeedTier.h"
 #include "transcription/OverlayPosition.h"
 #include "transcription/StyleCategory.h"

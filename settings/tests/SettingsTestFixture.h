@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ai/ChatGPTAccount.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/autostart/LaunchAtLogin.h"
 #include "platform/defaults/InMemoryUserDefaults.h"
 #include "platform/keychain/InMemoryKeychain.h"

@@ -1,6 +1,6 @@
-#include "app/APIKeyStore.h"
+#include "settings/APIKeyStore.h"
 
-#include "app/KeychainHelper.h"
+#include "settings/KeychainHelper.h"
 #include "platform/defaults/UserDefaults.h"
 #include "runtime/Runtime.h"
 #include "runtime/SerialExecutor.h"

@@ -1,4 +1,4 @@
-#include "app/BuiltInCleanupPrompts.h"
+#include "settings/BuiltInCleanupPrompts.h"
 
 namespace zorel {
 

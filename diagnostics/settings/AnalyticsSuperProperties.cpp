@@ -1,7 +1,6 @@
-// The super properties' link to the settings store: kept apart from the rest
-// of the facade so that only callers of the refresh need the store.
-#include "app/SettingsStore.h"
-#include "diagnostics/ProductAnalytics.h"
+#include "diagnostics/settings/AnalyticsSuperProperties.h"
+
+#include "settings/SettingsStore.h"
 #include "platform/defaults/UserDefaults.h"
 
 namespace zorel {

@@ -1,4 +1,4 @@
-#include "app/HotkeyShortcut.h"
+#include "settings/HotkeyShortcut.h"
 
 #include <gtest/gtest.h>
 
