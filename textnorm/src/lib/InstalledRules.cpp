@@ -75,6 +75,14 @@
 #include "textnorm/src/itn/zh/Ordinal.h"
 #include "textnorm/src/itn/zh/Time.h"
 #include "textnorm/src/itn/zh/WordTable.h"
+#include "textnorm/src/tn/en/Address.h"
+#include "textnorm/src/tn/en/Alphanumeric.h"
+#include "textnorm/src/tn/en/Date.h"
+#include "textnorm/src/tn/en/Electronic.h"
+#include "textnorm/src/tn/en/Measure.h"
+#include "textnorm/src/tn/en/Mod.h"
+#include "textnorm/src/tn/en/Money.h"
+#include "textnorm/src/tn/en/Time.h"
 
 namespace txnorm {
 
@@ -179,6 +187,24 @@ const RuleSet& installed_rules() {
     r.itn_zh.date = &itn_zh_date_tag;
     r.itn_zh.ordinal = &itn_zh_ordinal_tag;
     r.itn_zh.cardinal = &itn_zh_cardinal_tag;
+    // English written-to-spoken.
+    r.tn_en.whitelist = &tn_en_whitelist_expand;
+    r.tn_en.section = &tn_en_section_expand;
+    r.tn_en.money = &tn_en_money_expand;
+    r.tn_en.measure = &tn_en_measure_expand;
+    r.tn_en.address = &tn_en_address_expand;
+    r.tn_en.date = &tn_en_date_expand;
+    r.tn_en.time = &tn_en_time_expand;
+    r.tn_en.fraction = &tn_en_fraction_expand;
+    r.tn_en.electronic = &tn_en_electronic_expand;
+    r.tn_en.range = &tn_en_range_expand;
+    r.tn_en.digit_groups = &tn_en_digit_groups_expand;
+    r.tn_en.ordinal = &tn_en_ordinal_expand;
+    r.tn_en.decimal = &tn_en_decimal_expand;
+    r.tn_en.cardinal = &tn_en_cardinal_expand;
+    r.tn_en.alphanumeric = &tn_en_alphanumeric_expand;
+    r.tn_en.symbol = &tn_en_symbol_expand;
+    r.tn_en.number_to_words = &tn_en_number_to_words;
     return r;
   }();
   return rules;

@@ -1,6 +1,7 @@
 #include "textnorm/src/lib/RuleHelpers.h"
 
 #include "textnorm/src/lib/Text.h"
+#include "textnorm/src/tn/shared/DigitWords.h"
 
 namespace txnorm {
 
@@ -33,27 +34,9 @@ std::string to_decimal_pad_digit(Int128 value) {
   out += to_decimal(value);
   return out;
 }
-namespace {
 
-std::string digits_spoken(std::string_view text, const std::string_view (&names)[10]) {
-  std::string out;
-  for (char c : text) {
-    if (c < '0' || c > '9') continue;
-    if (!out.empty()) out.push_back(' ');
-    out += names[c - '0'];
-  }
-  return out;
-}
-
-constexpr std::string_view kEnglishDigits[10] = {"zero", "one", "two",   "three", "four",
-                                                 "five", "six", "seven", "eight", "nine"};
-constexpr std::string_view kSpanishDigits[10] = {"cero", "uno",  "dos",   "tres", "cuatro",
-                                                 "cinco", "seis", "siete", "ocho", "nueve"};
-
-}  // namespace
-
-std::string en_digits_spoken(std::string_view text) { return digits_spoken(text, kEnglishDigits); }
-std::string es_digits_spoken(std::string_view text) { return digits_spoken(text, kSpanishDigits); }
+std::string en_digits_spoken(std::string_view text) { return tn_spell_digits(Language::en, text); }
+std::string es_digits_spoken(std::string_view text) { return tn_spell_digits(Language::es, text); }
 
 namespace {
 

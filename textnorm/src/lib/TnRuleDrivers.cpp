@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "textnorm/src/lib/Text.h"
+#include "textnorm/src/tn/shared/DigitWords.h"
 
 namespace txnorm {
 namespace {
@@ -180,16 +181,6 @@ std::string tn_rules_with_span(std::string_view text, std::string_view language,
   return span_search(text, max_span, [&](std::string_view span) { return language_span_cascade(span, r); });
 }
 
-std::string ja_digits_spoken(std::string_view text) {
-  static constexpr std::string_view kNames[10] = {"zero", "ichi", "ni",   "san",   "yon",
-                                                  "go",   "roku", "nana", "hachi", "kyuu"};
-  std::string out;
-  for (char c : text) {
-    if (c < '0' || c > '9') continue;
-    if (!out.empty()) out.push_back(' ');
-    out += kNames[c - '0'];
-  }
-  return out;
-}
+std::string ja_digits_spoken(std::string_view text) { return tn_spell_digits(Language::ja, text); }
 
 }  // namespace txnorm
