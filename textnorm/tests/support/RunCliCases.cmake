@@ -1,10 +1,17 @@
-# Runs "txnorm itn --lang LANG" on every case of CASES (one per line: the
-# spoken sentence, a tab, the written sentence; blank lines and lines starting
-# with # are skipped) and fails listing every sentence whose output differs.
-#   cmake -DCLI=<txnorm> -DLANG=<code> -DCASES=<file> -P RunCliCases.cmake
-if(NOT LANG)
-  message(FATAL_ERROR "LANG is required")
+# Runs the command-line tool on every case of CASES (one per line: the input
+# sentence, a tab, the expected output; blank lines and lines starting with #
+# are skipped) and fails listing every sentence whose output differs.
+# The tool's arguments before the sentence are ARGS (a space-separated
+# command line, "itn --lang LANG" when not given); a line "@args <command
+# line>" in CASES sets them for the cases that follow.
+#   cmake -DCLI=<txnorm> [-DLANG=<code>] [-DARGS="<command line>"] -DCASES=<file> -P RunCliCases.cmake
+if(NOT ARGS)
+  if(NOT LANG)
+    message(FATAL_ERROR "LANG or ARGS is required")
+  endif()
+  set(ARGS "itn --lang ${LANG}")
 endif()
+separate_arguments(args UNIX_COMMAND "${ARGS}")
 file(STRINGS "${CASES}" lines ENCODING UTF-8)
 set(failures "")
 set(count 0)
@@ -12,18 +19,23 @@ foreach(line IN LISTS lines)
   if(line STREQUAL "" OR line MATCHES "^#")
     continue()
   endif()
+  if(line MATCHES "^@args (.*)$")
+    separate_arguments(args UNIX_COMMAND "${CMAKE_MATCH_1}")
+    continue()
+  endif()
   string(FIND "${line}" "\t" tab)
   if(tab EQUAL -1)
     message(FATAL_ERROR "case without a tab: ${line}")
   endif()
-  string(SUBSTRING "${line}" 0 ${tab} spoken)
+  string(SUBSTRING "${line}" 0 ${tab} input)
   math(EXPR from "${tab} + 1")
   string(SUBSTRING "${line}" ${from} -1 expected)
-  execute_process(COMMAND "${CLI}" itn --lang ${LANG} "${spoken}"
+  execute_process(COMMAND "${CLI}" ${args} "${input}"
                   OUTPUT_VARIABLE out RESULT_VARIABLE status)
   string(REGEX REPLACE "\n$" "" out "${out}")
   if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
-    string(APPEND failures "\n  \"${spoken}\"\n    expected \"${expected}\"\n    got      \"${out}\" (exit ${status})")
+    list(JOIN args " " shown)
+    string(APPEND failures "\n  ${shown}: \"${input}\"\n    expected \"${expected}\"\n    got      \"${out}\" (exit ${status})")
   endif()
   math(EXPR count "${count} + 1")
 endforeach()
@@ -31,5 +43,5 @@ if(count EQUAL 0)
   message(FATAL_ERROR "no cases in ${CASES}")
 endif()
 if(failures)
-  message(FATAL_ERROR "txnorm itn --lang ${LANG}:${failures}")
+  message(FATAL_ERROR "txnorm:${failures}")
 endif()

@@ -181,3 +181,14 @@ TEST(TextNormalizerNative, BindsTheLibrary) {
     EXPECT_EQ(bridge.normalize(""), "");
 }
 #endif
+
+#ifdef BRANNOWICK_HAS_TXNORM
+// The written-to-spoken road end to end: the bridge, the library's span search
+// and the English rules.
+TEST(TextNormalizerNative, VerbalizesAWrittenSentence) {
+    auto& bridge = TextNormalizer::shared();
+    EXPECT_EQ(bridge.verbalize("Dr. Smith paid $3.50 on Jan. 5, 2020 at 3:30 pm for 2 kg of apples"),
+              "doctor Smith paid three dollars fifty cents on january fifth, twenty twenty at three thirty PM "
+              "for two kilograms of apples");
+}
+#endif
