@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr const char* kSentence = "I paid $3.50 on Jan. 5, 2020 at 3:30 pm for 2 kg of apples";
+// Money, a date, a time and a measure, alone and within a longer sentence.
+constexpr const char* kSentence = "$3.50 on Jan. 5 at 3:30 pm for 2 kg";
+constexpr const char* kLongerSentence = "I paid $3.50 on Jan. 5, 2020 at 3:30 pm for 2 kg of apples";
 
 // The span search over the sentence's tokens (TextNormalizer.verbalize).
 void BM_TxnormTnEnSpan(benchmark::State& state) {
@@ -29,5 +31,14 @@ void BM_TxnormTnRulesEn(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TxnormTnRulesEn);
+
+void BM_TxnormTnEnSpanLongerSentence(benchmark::State& state) {
+  for (auto _ : state) {
+    char* out = txnorm_tn_en_span(kLongerSentence);
+    benchmark::DoNotOptimize(out);
+    txnorm_string_free(out);
+  }
+}
+BENCHMARK(BM_TxnormTnEnSpanLongerSentence);
 
 }  // namespace

@@ -41,15 +41,21 @@ std::optional<std::string> language_cascade(std::string_view text, const TnLangR
                              r.ordinal, r.decimal, r.cardinal});
 }
 
-std::optional<SpanAnswer> language_span_cascade(std::string_view span, const TnLangRules& r) {
-  const RankedRule ranked[] = {{r.whitelist, 100}, {r.money, 95},     {r.measure, 90}, {r.date, 88},
-                               {r.time, 85},       {r.electronic, 82}, {r.telephone, 78},
-                               {r.ordinal, 75},    {r.decimal, 73},    {r.cardinal, 70}};
+// The first rule in table order that answers, with its priority.
+template <std::size_t N>
+std::optional<SpanAnswer> first_ranked_answer(std::string_view span, const RankedRule (&ranked)[N]) {
   for (const RankedRule& rr : ranked) {
     if (!rr.rule) continue;
     if (auto answer = rr.rule(span)) return SpanAnswer{std::move(*answer), rr.priority};
   }
   return std::nullopt;
+}
+
+std::optional<SpanAnswer> language_span_cascade(std::string_view span, const TnLangRules& r) {
+  const RankedRule ranked[] = {{r.whitelist, 100}, {r.money, 95},     {r.measure, 90}, {r.date, 88},
+                               {r.time, 85},       {r.electronic, 82}, {r.telephone, 78},
+                               {r.ordinal, 75},    {r.decimal, 73},    {r.cardinal, 70}};
+  return first_ranked_answer(span, ranked);
 }
 
 template <typename Cascade>
@@ -151,22 +157,18 @@ std::string tn_rules_by_language(std::string_view text, std::string_view languag
 std::optional<SpanAnswer> tn_cascade_en_with_address(std::string_view span, const RuleSet& rules) {
   if (span.empty()) return std::nullopt;
   const TnEnRules& en = rules.tn_en;
-  auto ranked = [&](Tagger rule, unsigned priority) -> std::optional<SpanAnswer> {
-    if (!rule) return std::nullopt;
-    if (auto answer = rule(span)) return SpanAnswer{std::move(*answer), priority};
-    return std::nullopt;
-  };
-  std::optional<SpanAnswer> a;
-  if ((a = ranked(en.whitelist, 100))) return a;
-  if (auto math = tn_en_math_expand(span, en.number_to_words)) return SpanAnswer{std::move(*math), 96};
-  if ((a = ranked(en.section, 94)) || (a = ranked(en.money, 95)) || (a = ranked(en.measure, 90)) ||
-      (a = ranked(en.address, 89)) || (a = ranked(en.date, 88)) || (a = ranked(en.time, 85)) ||
-      (a = ranked(en.fraction, 81)) || (a = ranked(en.electronic, 82)) || (a = ranked(en.range, 79)) ||
-      (a = ranked(en.digit_groups, 78)) || (a = ranked(en.ordinal, 75)) || (a = ranked(en.decimal, 73)) ||
-      (a = ranked(en.cardinal, 70)) || (a = ranked(en.alphanumeric, 65)) || (a = ranked(en.symbol, 60))) {
-    return a;
+  if (en.whitelist) {
+    if (auto answer = en.whitelist(span)) return SpanAnswer{std::move(*answer), 100};
   }
-  return std::nullopt;
+  if (auto math = tn_en_math_expand(span, en.number_to_words)) return SpanAnswer{std::move(*math), 96};
+  // Every span of a sentence passes here: a plain walk over the table, with no
+  // answer built until a rule gives one.
+  const RankedRule ranked[] = {{en.section, 94},      {en.money, 95},        {en.measure, 90},
+                               {en.address, 89},      {en.date, 88},         {en.time, 85},
+                               {en.fraction, 81},     {en.electronic, 82},   {en.range, 79},
+                               {en.digit_groups, 78}, {en.ordinal, 75},      {en.decimal, 73},
+                               {en.cardinal, 70},     {en.alphanumeric, 65}, {en.symbol, 60}};
+  return first_ranked_answer(span, ranked);
 }
 
 std::string tn_en_spans(std::string_view text, std::size_t max_span, const RuleSet& rules) {

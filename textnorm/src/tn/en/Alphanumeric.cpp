@@ -8,23 +8,11 @@
 namespace txnorm {
 namespace {
 
-struct SymbolWord {
-  std::string_view symbol;
-  std::string_view word;
-};
-constexpr SymbolWord EN_CODE_SYMBOL_WORDS[] = {
+constexpr WrittenSpoken EN_CODE_SYMBOL_WORDS[] = {
     {"#", "hash"},  {"$", "dollar"}, {"%", "percent"},          {"&", "and"},
     {"*", "asterisk"}, {"+", "plus"}, {"=", "equals"},          {"@", "at"},
     {"\xC2\xA3", "pound"}, {"\xC2\xA5", "yen"}, {"\xE2\x82\xA9", "won"}, {"\xE2\x82\xAC", "euro"}};
 
-
-// The symbol that starts at `pos`, if any.
-const SymbolWord* symbol_at(std::string_view text, std::size_t pos) {
-  for (const SymbolWord& s : EN_CODE_SYMBOL_WORDS) {
-    if (text.substr(pos, s.symbol.size()) == s.symbol) return &s;
-  }
-  return nullptr;
-}
 
 void append_unit(std::string& out, std::string_view unit) {
   if (!out.empty() && out.back() != '-' && out.back() != '/') out.push_back(' ');
@@ -63,9 +51,9 @@ bool en_alphanumeric_piece_words(std::string_view piece, std::string& out) {
     } else if (is_ascii_digit(piece[i])) {
       while (end < piece.size() && is_ascii_digit(piece[end])) ++end;
       append_unit(out, digit_run_words(piece.substr(i, end - i), has_letter));
-    } else if (const SymbolWord* s = symbol_at(piece, i)) {
-      end = i + s->symbol.size();
-      append_unit(out, s->word);
+    } else if (const WrittenSpoken* s = written_at(EN_CODE_SYMBOL_WORDS, piece, i)) {
+      end = i + s->written.size();
+      append_unit(out, s->spoken);
     } else {
       return false;
     }
@@ -75,16 +63,17 @@ bool en_alphanumeric_piece_words(std::string_view piece, std::string& out) {
 }
 
 std::optional<std::string> tn_en_alphanumeric_expand(std::string_view span) {
-  std::string_view text = trim(span);
-  if (text.empty()) return std::nullopt;
+  std::string_view text = trim_span(span);
+  // One token: a blank anywhere ends it at once (other white space fails below).
+  if (text.empty() || text.find(' ') != std::string_view::npos) return std::nullopt;
   bool any_digit = false;
   for (std::size_t i = 0; i < text.size();) {
     char c = text[i];
     if (is_ascii_digit(c) || is_ascii_letter(c) || c == '-' || c == '/') {
       any_digit = any_digit || is_ascii_digit(c);
       ++i;
-    } else if (const SymbolWord* s = symbol_at(text, i)) {
-      i += s->symbol.size();
+    } else if (const WrittenSpoken* s = written_at(EN_CODE_SYMBOL_WORDS, text, i)) {
+      i += s->written.size();
     } else {
       return std::nullopt;
     }

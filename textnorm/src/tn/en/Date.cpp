@@ -35,11 +35,7 @@ constexpr std::array<std::string_view, 31> kDayOrdinals = {
     "twenty sixth",  "twenty seventh", "twenty eighth", "twenty ninth",  "thirtieth",
     "thirty first"};
 
-struct DecadeRow {
-  std::string_view word;
-  std::string_view plural;
-};
-constexpr DecadeRow kDecadePlurals[] = {
+constexpr WrittenSpoken kDecadePlurals[] = {
     {"ten", "tens"},         {"twenty", "twenties"}, {"thirty", "thirties"},   {"forty", "forties"},
     {"fifty", "fifties"},    {"sixty", "sixties"},   {"seventy", "seventies"}, {"eighty", "eighties"},
     {"ninety", "nineties"},  {"hundred", "hundreds"}, {"thousand", "thousands"}};
@@ -154,9 +150,18 @@ std::optional<std::string> bare_year(std::string_view text) {
 std::optional<std::string_view> en_month_name(std::string_view text) {
   std::string_view t = trim(text);
   while (!t.empty() && t.back() == '.') t.remove_suffix(1);
-  std::string lower = lower_full(t);
+  // The month forms are ASCII, and full lower-casing maps no other character
+  // onto an ASCII letter of them, so ASCII lowering decides alike.
+  char lower[9];
+  if (t.empty() || t.size() > sizeof lower) return std::nullopt;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    char c = t[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  std::string_view word(lower, t.size());
   for (const MonthForm& form : kMonthForms) {
-    if (form.written == lower) return EN_MONTHS[form.month - 1];
+    if (form.written == word) return EN_MONTHS[form.month - 1];
   }
   return std::nullopt;
 }
@@ -207,6 +212,9 @@ std::optional<std::string> en_short_year_words(std::string_view text) {
 }
 
 std::optional<std::string> en_textual_date(std::string_view text) {
+  // Turning "," and "-" into blanks only adds words: more than three now is
+  // more than three then.
+  if (word_count_at_most(text, 3) > 3) return std::nullopt;
   std::string spaced(text);
   for (char& c : spaced) {
     if (c == ',' || c == '-') c = ' ';
@@ -238,14 +246,28 @@ std::optional<std::string> en_textual_date(std::string_view text) {
 }
 
 std::optional<std::string_view> en_decade_plural(std::string_view word) {
-  for (const DecadeRow& row : kDecadePlurals) {
-    if (row.word == word) return row.plural;
+  for (const WrittenSpoken& row : kDecadePlurals) {
+    if (row.written == word) return row.spoken;
   }
   return std::nullopt;
 }
 
 std::optional<std::string> tn_en_date_expand(std::string_view span) {
-  std::string text(trim(span));
+  std::string_view trimmed = trim_span(span);
+  // Cheap refusals first. A date begins with a digit, "'" (decades), "+" (a
+  // signed year) or a letter, and then with "the" or a month; it needs a
+  // digit and spans at most five words.
+  if (trimmed.empty()) return std::nullopt;
+  if (is_ascii_letter(trimmed[0])) {
+    std::size_t end = 0;
+    while (end < trimmed.size() && end < 10 && is_ascii_letter(trimmed[end])) ++end;
+    std::string word = ascii_lower(trimmed.substr(0, end));
+    if (word != "the" && !en_month_name(word)) return std::nullopt;
+  } else if (!is_ascii_digit(trimmed[0]) && trimmed[0] != '\'' && trimmed[0] != '+') {
+    return std::nullopt;
+  }
+  if (word_count_at_most(trimmed, 5) > 5 || !has_ascii_digit(trimmed)) return std::nullopt;
+  std::string text(trimmed);
   if (ends_with(text, " s")) text.erase(text.size() - 2, 1);
   if (auto d = decade(text)) return d;
   if (text.rfind("the ", 0) == 0) {

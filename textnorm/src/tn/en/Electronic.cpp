@@ -249,15 +249,14 @@ bool en_looks_like_domain(std::string_view text) {
 }
 
 std::optional<std::string> tn_en_electronic_expand(std::string_view span) {
-  std::string_view text = trim(span);
-  if (text.empty()) return std::nullopt;
+  std::string_view text = trim_span(span);
+  // No reading below takes a blank (the slash-joined words are letters only).
+  if (text.empty() || text.find(' ') != std::string_view::npos) return std::nullopt;
   char first = text.front(), last = text.back();
   if (!(is_ascii_letter(first) || is_ascii_digit(first))) return std::nullopt;
   if (!(is_ascii_letter(last) || is_ascii_digit(last) || last == '/')) return std::nullopt;
   if (auto words = slash_words(text)) return words;
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (is_white_space(next_code_point(text, pos))) return std::nullopt;
-  }
+  if (has_white_space(text)) return std::nullopt;
   if (auto address = ipv4(text)) return address;
   if (text.find('@') != std::string_view::npos) return en_read_email(text);
   std::string lower = ascii_lower(text);

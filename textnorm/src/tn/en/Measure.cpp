@@ -12,11 +12,7 @@
 namespace txnorm {
 namespace {
 
-struct AreaUnit {
-  std::string_view written;
-  std::string_view spoken;
-};
-constexpr AreaUnit EN_AREA_UNITS[] = {
+constexpr WrittenSpoken EN_AREA_UNITS[] = {
     {"m2", "square meters"},        {"m\xC2\xB2", "square meters"},
     {"km2", "square kilometers"},   {"km\xC2\xB2", "square kilometers"},
     {"cm2", "square centimeters"},  {"cm\xC2\xB2", "square centimeters"},
@@ -63,8 +59,8 @@ std::optional<std::string> dimensions(std::string_view text) {
   std::size_t space = text.find(' ');
   if (space == std::string_view::npos) return std::nullopt;
   std::string_view unit = text.substr(space + 1);
-  const AreaUnit* area = nullptr;
-  for (const AreaUnit& a : EN_AREA_UNITS) {
+  const WrittenSpoken* area = nullptr;
+  for (const WrittenSpoken& a : EN_AREA_UNITS) {
     if (a.written == unit) area = &a;
   }
   if (!area) return std::nullopt;
@@ -125,18 +121,21 @@ std::optional<std::string> with_unit(std::string_view number, const UnitNames& n
 }
 
 std::optional<std::string> unit_form(std::string_view text) {
-  std::vector<std::string_view> keys;
-  for (const auto& [key, names] : TN_EN_MEASURE_UNITS()) {
-    if (en_unit_suffix_fits(text, key)) keys.push_back(key);
-  }
-  // Longest key first ("mm³" before "m³"); the map's order must not decide
-  // between keys of one length, so those go by their bytes.
-  std::sort(keys.begin(), keys.end(), [](std::string_view a, std::string_view b) {
-    return a.size() != b.size() ? a.size() > b.size() : a < b;
-  });
-  for (std::string_view key : keys) {
-    std::string_view number = trim(text.substr(0, text.size() - key.size()));
-    if (auto reading = with_unit(number, TN_EN_MEASURE_UNITS().find(key)->second, key)) return reading;
+  // The keys that end the text are its suffixes of a key's length, longest
+  // first ("mm³" before "m³"): one lookup per length instead of a walk over
+  // every key. Two fitting keys of one length would be the same key.
+  static const std::size_t longest_key = [] {
+    std::size_t longest = 0;
+    for (const auto& [key, names] : TN_EN_MEASURE_UNITS()) longest = std::max(longest, key.size());
+    return longest;
+  }();
+  const auto& units = TN_EN_MEASURE_UNITS();
+  for (std::size_t length = std::min(longest_key, text.size()); length > 0; --length) {
+    std::string_view key = text.substr(text.size() - length);
+    auto unit = units.find(key);
+    if (unit == units.end() || !en_unit_suffix_fits(text, key)) continue;
+    std::string_view number = trim(text.substr(0, text.size() - length));
+    if (auto reading = with_unit(number, unit->second, key)) return reading;
   }
   return std::nullopt;
 }
@@ -167,8 +166,13 @@ bool en_unit_suffix_fits(std::string_view text, std::string_view key) {
 }
 
 std::optional<std::string> tn_en_measure_expand(std::string_view span) {
-  std::string_view text = trim(span);
-  if (text.empty()) return std::nullopt;
+  std::string_view text = trim_span(span);
+  // Every form begins with its number ("-5 kg", ".5 kg", "1,000 km") and
+  // holds a digit; the longest ("- 5 million sq ft / sq ft") has seven words.
+  if (text.empty() || !(is_ascii_digit(text[0]) || text[0] == '-' || text[0] == '.' || text[0] == ',')) {
+    return std::nullopt;
+  }
+  if (!has_ascii_digit(text) || word_count_at_most(text, 7) > 7) return std::nullopt;
   if (auto r = hyphenated_decimal(text)) return r;
   if (auto r = dimensions(text)) return r;
   if (auto r = unit_form(text)) return r;

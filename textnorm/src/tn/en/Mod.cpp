@@ -1,5 +1,6 @@
 #include "textnorm/src/tn/en/Mod.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -232,7 +233,7 @@ bool en_all_letters(std::string_view text) {
 // --- Number rules ---
 
 std::optional<std::string> tn_en_fraction_expand(std::string_view span) {
-  std::string_view trimmed = trim(span);
+  std::string_view trimmed = trim_span(span);
   if (trimmed.find('/') == std::string_view::npos) return std::nullopt;
   std::string text = replace_all(replace_all(trimmed, " /", "/"), "/ ", "/");
   std::size_t space = text.find(' ');
@@ -328,15 +329,15 @@ std::optional<std::string> digit_groups(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> tn_en_digit_groups_expand(std::string_view span) {
-  std::string_view text = trim(span);
+  std::string_view text = trim_span(span);
   if (text.empty()) return std::nullopt;
   if (auto code = hyphenated_code(text)) return code;
   return digit_groups(text);
 }
 
 std::optional<std::string> tn_en_ordinal_expand(std::string_view span) {
-  std::string_view text = trim(span);
-  if (text.size() <= 1) return std::nullopt;
+  std::string_view text = trim_span(span);
+  if (text.size() <= 1 || !(is_ascii_digit(text[0]) || text[0] == ',')) return std::nullopt;
   std::string_view suffix = text.substr(text.size() - 2);
   if (suffix != "st" && suffix != "nd" && suffix != "rd" && suffix != "th") return std::nullopt;
   std::string number = strip_commas(text.substr(0, text.size() - 2));
@@ -355,7 +356,8 @@ std::optional<std::string> tn_en_ordinal_expand(std::string_view span) {
 }
 
 std::optional<std::string> tn_en_decimal_expand(std::string_view span) {
-  std::string_view text = trim(span);
+  std::string_view text = trim_span(span);
+  if (text.empty() || !(is_ascii_digit(text[0]) || text[0] == '-' || text[0] == '.')) return std::nullopt;
   std::string_view number = text;
   std::string_view scale;
   static constexpr std::string_view kScaleWords[] = {"billion",     "million",     "trillion",
@@ -406,7 +408,7 @@ std::optional<std::string> tn_en_decimal_expand(std::string_view span) {
 }
 
 std::optional<std::string> tn_en_cardinal_expand(std::string_view span) {
-  std::string_view text = trim(span);
+  std::string_view text = trim_span(span);
   if (text.empty()) return std::nullopt;
   bool negative = text.front() == '-';
   if (negative) text.remove_prefix(1);
@@ -435,16 +437,27 @@ std::optional<std::string> tn_en_cardinal_expand(std::string_view span) {
 // --- Abbreviations, Roman numerals, ranges, symbols ---
 
 std::optional<std::string> tn_en_whitelist_expand(std::string_view span) {
-  std::string_view text = trim(span);
+  std::string_view text = trim_span(span);
   const auto& table = TN_EN_WHITELIST();
-  if (auto it = table.find(text); it != table.end()) return it->second;
+  // Spans longer than every key are not hashed at all.
+  static const std::size_t longest_key = [&] {
+    std::size_t longest = 0;
+    for (const auto& [key, spoken] : table) longest = std::max(longest, key.size());
+    return longest;
+  }();
+  if (text.size() <= longest_key) {
+    if (auto it = table.find(text); it != table.end()) return it->second;
+  }
   // Dotted capitals: "U.S" -> "US"; every piece one capital, so "U.S." (an
   // empty last piece) does not qualify.
   if (text.find('.') == std::string_view::npos) return std::nullopt;
+  // Capital, dot, capital, ...: odd positions dots, even ones capitals.
+  if (text.size() < 3 || text.size() % 2 == 0) return std::nullopt;
   std::string letters;
-  for (std::string_view piece : split_on(text, '.')) {
-    if (piece.size() != 1 || piece[0] < 'A' || piece[0] > 'Z') return std::nullopt;
-    letters += piece;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (i % 2 == 1 ? c != '.' : (c < 'A' || c > 'Z')) return std::nullopt;
+    if (i % 2 == 0) letters.push_back(c);
   }
   return letters;
 }
@@ -488,7 +501,8 @@ std::optional<std::int64_t> roman_numeral(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> tn_en_section_expand(std::string_view span) {
-  std::string_view text = trim(span);
+  std::string_view text = trim_span(span);
+  if (text.empty() || roman_value(text.back()) == 0) return std::nullopt;
   std::size_t space = text.find(' ');
   if (space == std::string_view::npos) return std::nullopt;
   std::string_view word = text.substr(0, space);
@@ -560,7 +574,14 @@ std::optional<std::string> dash_range(std::string_view left, std::string_view ri
 }  // namespace
 
 std::optional<std::string> tn_en_range_expand(std::string_view span) {
-  std::string_view text = trim(span);
+  std::string_view text = trim_span(span);
+  // Every side that can stand first is a number, a decade, a sum of money or
+  // "mid-": it begins with a digit, "-", "'", a currency sign or "m".
+  if (text.empty()) return std::nullopt;
+  char first = text[0];
+  if (!is_ascii_digit(first) && first != '-' && first != '\'' && first != 'm' && !starts_with_currency(text)) {
+    return std::nullopt;
+  }
   if (text.size() > 3 && text.substr(0, 4) == "mid-") {
     auto date = tn_en_date_expand(text.substr(4));
     if (!date) return std::nullopt;
@@ -585,11 +606,7 @@ std::optional<std::string> tn_en_range_expand(std::string_view span) {
 
 namespace {
 
-struct SymbolWord {
-  std::string_view symbol;
-  std::string_view word;
-};
-constexpr SymbolWord EN_SYMBOL_WORDS[] = {
+constexpr WrittenSpoken EN_SYMBOL_WORDS[] = {
     {"#", "hash"},          {"$", "dollar"},        {"%", "percent"},        {"&", "and"},
     {"*", "asterisk"},      {"+", "plus"},          {"/", "slash"},          {"=", "equal sign"},
     {"@", "at"},            {"^", "circumflex"},    {"_", "underscore"},     {"|", "vertical bar"},
@@ -600,8 +617,11 @@ constexpr SymbolWord EN_SYMBOL_WORDS[] = {
 }  // namespace
 
 std::optional<std::string> tn_en_symbol_expand(std::string_view span) {
-  std::string_view text = trim(span);
-  if (text.empty() || ascii_iequals(text, "and/or")) return std::nullopt;
+  std::string_view text = trim_span(span);
+  // One token: a blank anywhere ends it at once (other white space fails below).
+  if (text.empty() || text.find(' ') != std::string_view::npos || ascii_iequals(text, "and/or")) {
+    return std::nullopt;
+  }
   std::string out;
   bool symbol = false, letters = false, digits = false, lower = false;
   std::size_t i = 0;
@@ -619,15 +639,12 @@ std::optional<std::string> tn_en_symbol_expand(std::string_view span) {
       add_word(out, en_digits_spoken(text.substr(i, end - i)));
       digits = true;
     } else {
-      const SymbolWord* found = nullptr;
-      for (const SymbolWord& s : EN_SYMBOL_WORDS) {
-        if (text.substr(i, s.symbol.size()) == s.symbol) found = &s;
-      }
+      const WrittenSpoken* found = written_at(EN_SYMBOL_WORDS, text, i);
       // White space and any other character: not a symbol token.
       if (!found) return std::nullopt;
-      add_word(out, found->word);
+      add_word(out, found->spoken);
       symbol = true;
-      end = i + found->symbol.size();
+      end = i + found->written.size();
     }
     i = end;
   }

@@ -1,5 +1,6 @@
 #include "textnorm/src/tn/en/Money.h"
 
+#include <algorithm>
 #include <array>
 
 #include "textnorm/src/lib/RuleHelpers.h"
@@ -24,13 +25,9 @@ constexpr std::array<Currency, 6> EN_CURRENCY_NAMES = {{
     {"\xE2\x82\xA9", "won", "won", "jeon", "jeon"},
 }};
 
-struct Abbreviation {
-  std::string_view written;
-  std::string_view word;
-};
-constexpr Abbreviation kScaleLetters[] = {{"b", "billion"}, {"m", "million"}, {"k", "thousand"}, {"t", "trillion"}};
+constexpr WrittenSpoken kScaleLetters[] = {{"b", "billion"}, {"m", "million"}, {"k", "thousand"}, {"t", "trillion"}};
 constexpr std::string_view kScaleWords[] = {"trillion", "billion", "million", "thousand"};
-constexpr Abbreviation EN_MONEY_RATE_UNITS[] = {{"d", "day"},  {"sec", "second"}, {"min", "minute"},
+constexpr WrittenSpoken EN_MONEY_RATE_UNITS[] = {{"d", "day"},  {"sec", "second"}, {"min", "minute"},
                                                 {"mo", "month"}, {"yr", "year"},  {"wk", "week"},
                                                 {"hr", "hour"}};
 
@@ -58,10 +55,10 @@ std::optional<Scaled> scale_of(std::string_view money) {
   if (money.empty()) return std::nullopt;
   char last = money.back();
   if (last >= 'A' && last <= 'Z') last = static_cast<char>(last - 'A' + 'a');
-  for (const Abbreviation& letter : kScaleLetters) {
+  for (const WrittenSpoken& letter : kScaleLetters) {
     if (letter.written[0] != last) continue;
     std::string_view number = trim_end(money.substr(0, money.size() - 1));
-    if (!number.empty() && is_amount_text(number)) return Scaled{number, letter.word};
+    if (!number.empty() && is_amount_text(number)) return Scaled{number, letter.spoken};
   }
   return std::nullopt;
 }
@@ -164,17 +161,21 @@ std::string en_money_amount_words(std::int64_t n) {
 }
 
 std::optional<std::string> tn_en_money_expand(std::string_view span) {
-  std::string_view text = trim(span);
-  if (text.empty()) return std::nullopt;
+  std::string_view text = trim_span(span);
+  // A sum of money, the rate form's included, begins with its currency sign.
+  if (text.empty() || !std::any_of(EN_CURRENCY_NAMES.begin(), EN_CURRENCY_NAMES.end(),
+                                   [&](const Currency& c) { return text.starts_with(c.symbol); })) {
+    return std::nullopt;
+  }
   // A rate ("$12/hr"): the amount before the slash is always shorter than the
   // text, so the recursion ends.
   std::size_t slash = text.find('/');
   if (slash != std::string_view::npos) {
     std::string_view unit = trim(text.substr(slash + 1));
-    for (const Abbreviation& rate : EN_MONEY_RATE_UNITS) {
+    for (const WrittenSpoken& rate : EN_MONEY_RATE_UNITS) {
       if (rate.written != unit) continue;
       if (auto amount = tn_en_money_expand(trim(text.substr(0, slash)))) {
-        return *amount + " per " + std::string(rate.word);
+        return *amount + " per " + std::string(rate.spoken);
       }
       break;
     }

@@ -9,20 +9,16 @@
 namespace txnorm {
 namespace {
 
-struct Suffix {
-  std::string_view written;
-  std::string_view spoken;
-};
-constexpr Suffix EN_TIME_ZONE_SUFFIXES[] = {
+constexpr WrittenSpoken EN_TIME_ZONE_SUFFIXES[] = {
     {"e.s.t", "EST"}, {"est", "EST"}, {"p.s.t", "PST"}, {"pst", "PST"}, {"c.s.t", "CST"}, {"cst", "CST"},
     {"m.s.t", "MST"}, {"mst", "MST"}, {"g.m.t", "GMT"}, {"gmt", "GMT"}, {"u.t.c", "UTC"}, {"utc", "UTC"}};
-constexpr Suffix EN_MERIDIEM_SUFFIXES[] = {{"a.m.", "AM"}, {"p.m.", "PM"}, {"a.m", "AM"},
+constexpr WrittenSpoken EN_MERIDIEM_SUFFIXES[] = {{"a.m.", "AM"}, {"p.m.", "PM"}, {"a.m", "AM"},
                                            {"p.m", "PM"},  {"am", "AM"},   {"pm", "PM"}};
 
 std::string words(std::uint32_t n) { return tn_en_number_to_words(n); }
 
-std::string_view cut_suffix(std::string_view& text, const Suffix* begin, const Suffix* end) {
-  for (const Suffix* s = begin; s != end; ++s) {
+std::string_view cut_suffix(std::string_view& text, const WrittenSpoken* begin, const WrittenSpoken* end) {
+  for (const WrittenSpoken* s = begin; s != end; ++s) {
     if (text.size() >= s->written.size() && text.substr(text.size() - s->written.size()) == s->written) {
       text.remove_suffix(s->written.size());
       return s->spoken;
@@ -76,7 +72,11 @@ std::string en_clock_words(std::uint32_t hours, std::uint32_t minutes, bool no_m
 }
 
 std::optional<std::string> tn_en_time_expand(std::string_view span) {
-  std::string lowered = lower_full(trim(span));
+  std::string_view trimmed = trim_span(span);
+  // A time begins with the digits of its hour, and even "1 : 02 : 03 p.m. est"
+  // has only seven words.
+  if (trimmed.empty() || !is_ascii_digit(trimmed[0]) || word_count_at_most(trimmed, 8) > 8) return std::nullopt;
+  std::string lowered = lower_full(trimmed);
   std::string_view s = lowered;
   std::string_view zone = cut_suffix(s, std::begin(EN_TIME_ZONE_SUFFIXES), std::end(EN_TIME_ZONE_SUFFIXES));
   s = trim_end(s);

@@ -1,5 +1,7 @@
 #include "textnorm/src/tn/shared/TnTextHelpers.h"
 
+#include "textnorm/src/lib/Text.h"
+
 namespace txnorm {
 namespace {
 
@@ -67,6 +69,43 @@ std::vector<std::string_view> split_on(std::string_view text, char separator) {
     parts.push_back(text.substr(start, at - start));
     start = at + 1;
   }
+}
+
+bool has_ascii_digit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return is_digit(c); });
+}
+
+namespace {
+
+// White space at `pos`, stepping `pos` past the character; ASCII without a
+// table lookup.
+bool white_space_at(std::string_view text, std::size_t& pos) {
+  auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) {
+    ++pos;
+    return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+  }
+  return is_white_space(next_code_point(text, pos));
+}
+
+}  // namespace
+
+bool has_white_space(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (white_space_at(text, pos)) return true;
+  }
+  return false;
+}
+
+std::size_t word_count_at_most(std::string_view text, std::size_t limit) {
+  std::size_t count = 0;
+  bool in_word = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    bool space = white_space_at(text, pos);
+    if (!space && !in_word && ++count > limit) return count;
+    in_word = !space;
+  }
+  return count;
 }
 
 }  // namespace txnorm
