@@ -67,14 +67,12 @@ std::vector<std::string> tn_en_address_words(std::string_view text) {
 std::optional<std::string> tn_en_address_expand(std::string_view span) {
   std::string_view text = trim_span(span);
   if (!text.empty() && !is_ascii_digit(text.back()) && !is_ascii_letter(text.back())) return std::nullopt;
-  // The house number first: digits up to the first white space or comma.
+  // The house number first: a run of digits ended by white space or a comma.
   std::size_t house_end = 0;
   while (house_end < text.size() && is_ascii_digit(text[house_end])) ++house_end;
   if (house_end == 0 || house_end == text.size()) return std::nullopt;
-  if (text[house_end] != ',' && !has_white_space(text.substr(house_end, 1)) &&
-      static_cast<unsigned char>(text[house_end]) < 0x80) {
-    return std::nullopt;
-  }
+  std::size_t after = house_end;
+  if (text[house_end] != ',' && !is_white_space(next_code_point(text, after))) return std::nullopt;
   std::string spaced = replace_all(text, ",", " , ");
   std::vector<std::string_view> tokens = split_white_space(spaced);
   if (tokens.size() < 2) return std::nullopt;
