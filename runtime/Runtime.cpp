@@ -10,10 +10,11 @@ namespace zorel::runtime {
 namespace {
 
 struct Globals {
-  std::mutex mutex;  // guards the three installed pointers
+  std::mutex mutex;  // guards the four installed pointers
   std::shared_ptr<Executor> main;
   std::shared_ptr<Executor> background;
   std::shared_ptr<TimerService> timers;
+  std::shared_ptr<TimerService> suspendAwareTimers;
 };
 
 // Never destroyed: work in flight at exit must not meet dead executors.
@@ -35,6 +36,11 @@ const std::shared_ptr<Executor>& fallbackMain() {
 
 const std::shared_ptr<TimerService>& defaultTimers() {
   static auto* timers = new std::shared_ptr<TimerService>(std::make_shared<ThreadTimerService>());
+  return *timers;
+}
+
+const std::shared_ptr<TimerService>& defaultSuspendAwareTimers() {
+  static auto* timers = new std::shared_ptr<TimerService>(std::make_shared<BootClockTimerService>());
   return *timers;
 }
 
@@ -84,6 +90,20 @@ std::shared_ptr<TimerService> timerService() {
 std::shared_ptr<TimerService> installTimerService(std::shared_ptr<TimerService> timers) {
   std::lock_guard lock(globals().mutex);
   std::swap(globals().timers, timers);
+  return timers;
+}
+
+std::shared_ptr<TimerService> suspendAwareTimerService() {
+  {
+    std::lock_guard lock(globals().mutex);
+    if (globals().suspendAwareTimers) return globals().suspendAwareTimers;
+  }
+  return defaultSuspendAwareTimers();
+}
+
+std::shared_ptr<TimerService> installSuspendAwareTimerService(std::shared_ptr<TimerService> timers) {
+  std::lock_guard lock(globals().mutex);
+  std::swap(globals().suspendAwareTimers, timers);
   return timers;
 }
 

@@ -1,5 +1,6 @@
 // The process-wide pieces of the runtime: the main actor's executor, the
-// background pool and the timer service.
+// background pool and the timer services (one on the monotonic clock, one on
+// the boot clock that keeps counting through system suspend).
 //
 // The main actor is the Qt event loop of the main thread; platform/mainactor
 // installs its executor at start-up. Until one is installed (the speech
@@ -34,5 +35,12 @@ std::shared_ptr<TimerService> timerService();
 // Replaces the timer service (tests install a ManualTimerService); null
 // restores the real timer thread.
 std::shared_ptr<TimerService> installTimerService(std::shared_ptr<TimerService> timers);
+
+// The timer service of waits that count time spent in system suspend
+// (a BootClockTimerService until replaced).
+std::shared_ptr<TimerService> suspendAwareTimerService();
+// Replaces it (tests install their ManualTimerService here too); null
+// restores the real boot-clock timer thread.
+std::shared_ptr<TimerService> installSuspendAwareTimerService(std::shared_ptr<TimerService> timers);
 
 }  // namespace zorel::runtime

@@ -30,7 +30,7 @@ bool SleepAwaiter::await_suspend(std::coroutine_handle<> h) {
   }
   state_ = std::make_shared<SleepState>();
   state_->suspension.prepare(h);
-  state_->timers = timerService();
+  state_->timers = includingSuspend_ ? suspendAwareTimerService() : timerService();
   state_->timerId = state_->timers->schedule(duration_, [s = state_] {
     if (s->suspension.claim()) s->suspension.deliver();
   });
@@ -59,10 +59,20 @@ void SleepAwaiter::await_resume() {
 
 }  // namespace detail
 
-detail::SleepAwaiter sleepNanoseconds(std::uint64_t nanoseconds) {
+namespace {
+// Counts beyond the clock's range saturate.
+std::chrono::nanoseconds clampedNanoseconds(std::uint64_t nanoseconds) {
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return detail::SleepAwaiter(nanoseconds >= kMax ? std::chrono::nanoseconds::max()
-                                                  : std::chrono::nanoseconds(nanoseconds));
+  return nanoseconds >= kMax ? std::chrono::nanoseconds::max() : std::chrono::nanoseconds(nanoseconds);
+}
+}  // namespace
+
+detail::SleepAwaiter sleepNanoseconds(std::uint64_t nanoseconds) {
+  return detail::SleepAwaiter(clampedNanoseconds(nanoseconds));
+}
+
+detail::SleepAwaiter sleepNanosecondsIncludingSuspend(std::uint64_t nanoseconds) {
+  return detail::SleepAwaiter(clampedNanoseconds(nanoseconds), /*includingSuspend=*/true);
 }
 
 }  // namespace zorel::runtime

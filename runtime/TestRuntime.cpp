@@ -9,6 +9,7 @@ TestRuntime::TestRuntime(bool manualBackground)
   previousMain_ = installMainExecutor(main_);
   if (background_) previousBackground_ = installBackgroundExecutor(background_);
   previousTimers_ = installTimerService(timers_);
+  previousSuspendAwareTimers_ = installSuspendAwareTimerService(timers_);
 }
 
 TestRuntime::~TestRuntime() {
@@ -18,6 +19,7 @@ TestRuntime::~TestRuntime() {
   installMainExecutor(previousMain_);
   if (background_) installBackgroundExecutor(previousBackground_);
   installTimerService(previousTimers_);
+  installSuspendAwareTimerService(previousSuspendAwareTimers_);
 }
 
 std::size_t TestRuntime::runUntilIdle() {

@@ -1,7 +1,7 @@
 // Test fixture object for code that runs on the main actor, sleeps or races
 // deadlines, without Qt and without real time: it installs a ManualExecutor as
-// the main actor and a ManualTimerService as the timer for its lifetime, and
-// restores the previous ones afterwards. With `manualBackground` the
+// the main actor and one ManualTimerService as both timers (monotonic and
+// suspend-aware) for its lifetime, and restores the previous ones afterwards. With `manualBackground` the
 // background pool is a second ManualExecutor too, making every step of a test
 // run on the test's thread in a fixed order.
 //
@@ -64,6 +64,7 @@ class TestRuntime {
   std::shared_ptr<Executor> previousMain_;
   std::shared_ptr<Executor> previousBackground_;
   std::shared_ptr<TimerService> previousTimers_;
+  std::shared_ptr<TimerService> previousSuspendAwareTimers_;
 };
 
 }  // namespace zorel::runtime

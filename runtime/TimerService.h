@@ -4,8 +4,12 @@
 // executor.
 //
 // ThreadTimerService is the real one: a runtime-owned thread sleeping on the
-// monotonic clock until the earliest deadline. ManualTimerService is a fake
-// clock for tests: time moves only when the test calls advance().
+// monotonic clock until the earliest deadline, which stands still while the
+// system is suspended. BootClockTimerService counts on through suspend: its
+// thread waits on a timerfd of the boot clock (CLOCK_BOOTTIME), for waits
+// measured in time that passes for the user, whether the machine slept or not.
+// ManualTimerService is a fake clock for tests: time moves only when the test
+// calls advance().
 //
 // Thread-safety: schedule(), cancel() and now() are thread-safe.
 #pragma once
@@ -31,7 +35,8 @@ class TimerService {
 
   virtual ~TimerService() = default;
 
-  // The timer's notion of "now" (monotonic).
+  // The timer's notion of "now" (monotonic; the boot clock's reading, in the
+  // same type, for BootClockTimerService).
   virtual Clock::time_point now() const = 0;
   // Runs `callback` once `delay` has passed (saturating: an enormous delay
   // means "never in practice", not an overflow). Returns an id for cancel().
@@ -44,24 +49,76 @@ class TimerService {
 // Adds `delay` to `from`, saturating at the clock's largest time point.
 Clock::time_point saturatingAdd(Clock::time_point from, std::chrono::nanoseconds delay);
 
-class ThreadTimerService final : public TimerService {
+namespace detail {
+// The pending timers of one service, earliest first, with their ids. Not
+// synchronised: the owning service locks around every call.
+class TimerQueue {
+ public:
+  // Adds a timer due at `due`; returns its id and whether it is now the
+  // earliest pending one.
+  std::pair<TimerService::TimerId, bool> add(Clock::time_point due, Job callback);
+  // Drops a pending timer, moving its callback into `dropped` so that the
+  // caller destroys it outside its lock. Returns whether it was pending.
+  bool remove(TimerService::TimerId id, Job& dropped);
+  std::optional<Clock::time_point> nextDeadline() const;
+  // Removes the earliest timer and returns its callback (the queue must not
+  // be empty).
+  Job takeFirst();
+  std::size_t size() const { return timers_.size(); }
+
+ private:
+  std::multimap<Clock::time_point, std::pair<TimerService::TimerId, Job>> timers_;
+  std::map<TimerService::TimerId, Clock::time_point> deadlines_;
+  TimerService::TimerId nextId_ = 1;
+};
+// What the two real services share: the queue under one lock, deadlines
+// counted from now(), and a wake-up of the timer thread when a new timer
+// comes first.
+class ThreadedTimerService : public TimerService {
+ public:
+  TimerId schedule(std::chrono::nanoseconds delay, Job callback) override;
+  bool cancel(TimerId id) override;
+
+ protected:
+  // Makes the timer thread look at the queue again (a new earliest timer, or
+  // stopping_ set).
+  virtual void wakeLoop() = 0;
+
+  std::mutex mutex_;  // guards queue_, stopping_
+  TimerQueue queue_;
+  bool stopping_ = false;
+};
+}  // namespace detail
+
+class ThreadTimerService final : public detail::ThreadedTimerService {
  public:
   ThreadTimerService();
   ~ThreadTimerService() override;  // pending timers are dropped unrun
 
   Clock::time_point now() const override;
-  TimerId schedule(std::chrono::nanoseconds delay, Job callback) override;
-  bool cancel(TimerId id) override;
 
  private:
+  void wakeLoop() override;
   void loop();
 
-  std::mutex mutex_;  // guards timers_, nextId_, stopping_
   std::condition_variable wake_;
-  std::multimap<Clock::time_point, std::pair<TimerId, Job>> timers_;
-  std::map<TimerId, Clock::time_point> deadlines_;
-  TimerId nextId_ = 1;
-  bool stopping_ = false;
+  std::thread thread_;
+};
+
+class BootClockTimerService final : public detail::ThreadedTimerService {
+ public:
+  // Throws std::system_error when the kernel offers no boot-clock timer.
+  BootClockTimerService();
+  ~BootClockTimerService() override;  // pending timers are dropped unrun
+
+  Clock::time_point now() const override;
+
+ private:
+  void wakeLoop() override;
+  void loop();
+
+  int timerFd_ = -1;  // a CLOCK_BOOTTIME timerfd armed for the earliest deadline
+  int wakeFd_ = -1;   // an eventfd: a new earliest timer, or the end
   std::thread thread_;
 };
 
@@ -86,11 +143,9 @@ class ManualTimerService final : public TimerService {
   std::size_t pendingCount() const;
 
  private:
-  mutable std::mutex mutex_;  // guards now_, timers_, deadlines_, nextId_
+  mutable std::mutex mutex_;  // guards now_, queue_
   Clock::time_point now_;
-  std::multimap<Clock::time_point, std::pair<TimerId, Job>> timers_;
-  std::map<TimerId, Clock::time_point> deadlines_;
-  TimerId nextId_ = 1;
+  detail::TimerQueue queue_;
 };
 
 }  // namespace zorel::runtime

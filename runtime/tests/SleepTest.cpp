@@ -21,6 +21,16 @@ Task<std::string> sleeper(std::chrono::nanoseconds d) {
   }
   co_return "slept";
 }
+
+// The same on the clock that counts through system suspend.
+Task<std::string> suspendAwareSleeper(std::chrono::nanoseconds d) {
+  try {
+    co_await sleepForIncludingSuspend(d);
+  } catch (const CancellationError&) {
+    co_return "cancelled";
+  }
+  co_return "slept";
+}
 }  // namespace
 
 TEST(Sleep, WakesWhenTheClockReachesTheDeadlineAndNotBefore) {
@@ -101,6 +111,49 @@ TEST(Sleep, HugeCountsNeitherOverflowNorFireAndStayCancellable) {
 TEST(Sleep, RealTimerWakesOnThePool) {
   // The real timer thread, a few milliseconds: only checks the wiring.
   auto h = spawnBackground([] { return sleeper(2ms); });
+  h.waitBlocking();
+  EXPECT_EQ(h.get(), "slept");
+}
+
+TEST(SleepIncludingSuspend, RunsOnTheSameFakeClockAndCancelsLikeTheMonotonicSleep) {
+  TestRuntime rt;
+  auto woken = spawnOnMain([] { return suspendAwareSleeper(500ms); });
+  auto cancelled = spawnOnMain([] { return suspendAwareSleeper(10s); });
+  rt.runUntilIdle();
+  EXPECT_EQ(rt.timers()->pendingCount(), 2u);
+  rt.advance(499ms);
+  EXPECT_FALSE(woken.isDone());
+  rt.advance(1ms);
+  ASSERT_TRUE(woken.isDone());
+  EXPECT_EQ(woken.get(), "slept");
+  cancelled.cancel();
+  EXPECT_EQ(rt.timers()->pendingCount(), 0u);
+  rt.runUntilIdle();
+  EXPECT_EQ(cancelled.get(), "cancelled");
+}
+
+TEST(SleepIncludingSuspend, WaitsOnTheSuspendAwareTimerOnly) {
+  TestRuntime rt;
+  auto bootClock = std::make_shared<ManualTimerService>();
+  auto previous = installSuspendAwareTimerService(bootClock);
+  auto counting = spawnOnMain([] { return suspendAwareSleeper(1s); });
+  auto plain = spawnOnMain([] { return sleeper(1s); });
+  rt.runUntilIdle();
+  EXPECT_EQ(bootClock->pendingCount(), 1u);
+  EXPECT_EQ(rt.timers()->pendingCount(), 1u);
+  bootClock->advance(1s);
+  rt.runUntilIdle();
+  ASSERT_TRUE(counting.isDone());
+  EXPECT_EQ(counting.get(), "slept");
+  EXPECT_FALSE(plain.isDone());
+  rt.advance(1s);
+  EXPECT_EQ(plain.get(), "slept");
+  installSuspendAwareTimerService(previous);
+}
+
+TEST(SleepIncludingSuspend, RealBootClockTimerWakesOnThePool) {
+  // The real boot-clock timer thread, a few milliseconds: only checks the wiring.
+  auto h = spawnBackground([] { return suspendAwareSleeper(2ms); });
   h.waitBlocking();
   EXPECT_EQ(h.get(), "slept");
 }

@@ -13,6 +13,8 @@
 
 #include "runtime/TimerService.h"
 
+#include <time.h>
+
 using namespace zorel::runtime;
 using namespace std::chrono_literals;
 
@@ -80,5 +82,22 @@ TEST_P(TimerServiceConformance, AFiredTimerCannotBeCancelled) {
 INSTANTIATE_TEST_SUITE_P(
     Runtime, TimerServiceConformance,
     ::testing::Values(Subject{"ThreadTimerService", [] { return std::make_shared<ThreadTimerService>(); }, passReal},
+                      Subject{"BootClockTimerService", [] { return std::make_shared<BootClockTimerService>(); },
+                              passReal},
                       Subject{"ManualTimerService", [] { return std::make_shared<ManualTimerService>(); }, passFake}),
     [](const ::testing::TestParamInfo<Subject>& info) { return info.param.name; });
+
+TEST(BootClockTimerService, ReadsTheBootClock) {
+  // The boot clock runs ahead of the monotonic one by the time spent in suspend.
+  auto read = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return Clock::time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+  };
+  BootClockTimerService timers;
+  const auto before = read();
+  const auto now = timers.now();
+  const auto after = read();
+  EXPECT_LE(before, now);
+  EXPECT_LE(now, after);
+}
