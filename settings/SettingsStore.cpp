@@ -5,9 +5,6 @@
 #include "settings/BuiltInCleanupPrompts.h"
 #include "settings/KeychainHelper.h"
 #include "settings/SettingsMigrations.h"
-#include "audio/SoundEffectAudioEngine.h"
-#include "audio/SoundEffectsService.h"
-#include "audio/SoundType.h"
 #include "diagnostics/DebugLogger.h"
 #include "dictionary/CandidateStore.h"
 #include "dictionary/DictionaryStore.h"
@@ -119,14 +116,6 @@ SettingsStore::Environment SettingsStore::standardEnvironment() {
   env.launchAtLogin = &autostart;
   env.underTests = isRunningUnderTestHarness();
   env.bundleIdentifier = platform::BundleInfo::main().identifier();
-  // The cue service is created only when a sound setting first changes.
-  env.prewarmSoundEffects = [](bool shortIdle) { SoundEffectsService::shared().prewarm(shortIdle); };
-  env.shutdownSoundEffects = [] { SoundEffectsService::shared().audioEngine().shutdown(); };
-  env.refreshCueBuffers = [](const std::string& start, const std::string& stop) {
-    auto& cues = SoundEffectsService::shared();
-    if (auto type = startSoundTypeFromName(start)) cues.startCueBuffer(*type);
-    if (auto type = stopSoundTypeFromName(stop)) cues.stopCueBuffer(*type);
-  };
   return env;
 }
 
