@@ -19,6 +19,20 @@ namespace fs = std::filesystem;
 
 const AppLogger& loadingLogger() { return internal::downloadLogger(); }
 
+namespace {
+// The model runtime refused the model itself (an op, a format or a package it
+// cannot run), as opposed to a damaged file.
+bool isUnsupportedModel(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ml::ModelError& e) {
+        return e.kind() == ml::ModelError::Kind::unsupported;
+    } catch (...) {
+        return false;
+    }
+}
+} // namespace
+
 std::set<std::string> requiredNamesFor(Repo repo, const std::optional<std::string>& variant) {
     const auto names = ModelNames::getRequiredModelNames(repo, variant);
     return std::set<std::string>(names.begin(), names.end());
@@ -102,6 +116,11 @@ bool shouldRebuildAfterLoadFailure(const std::exception_ptr& error) {
     }
     if (RetryPolicy::isTransient(error)) {
         log.warning("Load failed with transient network error; preserving model cache for resume. " + description);
+        return false;
+    }
+    if (isUnsupportedModel(error)) {
+        // Downloading the same files again cannot make them runnable here.
+        log.warning("Load failed: the model runtime cannot run this model; preserving model cache. " + description);
         return false;
     }
     log.warning("First load failed: " + description);

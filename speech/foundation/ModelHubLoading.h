@@ -11,7 +11,8 @@
 //   auto bundle = ModelHub::loadWithRecovery<MyModels>(Repo::vad, root, {"vad.mlmodelc"}, std::nullopt,
 //       DownloadConfig::defaults(), {}, [&] { return MyModels::open(root / repoFolderName(Repo::vad)); });
 //
-// Load rule: offline mode, cancellation and transient network errors never
+// Load rule: offline mode, cancellation, transient network errors and a model
+// the runtime cannot run (ModelError unsupported) never
 // delete the cache, so a later call can resume; any other first failure
 // deletes the repository folder, downloads it again and loads once more.
 //

@@ -2,6 +2,7 @@
 #include "speech/foundation/ModelHubLoading.h"
 #include "speech/foundation/ml/ModelLoader.h"
 #include "speech/foundation/tests/hub/HubTestSupport.h"
+#include "speech/foundation/tests/hub/StubModelBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -12,46 +13,10 @@
 using namespace brannowick;
 using brannowick::testing::HubTest;
 using brannowick::testing::writeFile;
+using brannowick::testing::StubBackend;
 namespace fs = std::filesystem;
 
 namespace {
-
-class StubModel : public ml::Model {
-public:
-    explicit StubModel(ml::ModelConfiguration c) : config_(std::move(c)) {}
-    const ml::ModelDescription& description() const override { return description_; }
-    const ml::ModelConfiguration& configuration() const override { return config_; }
-    std::unique_ptr<ml::FeatureProvider> prediction(const ml::FeatureProvider&, const ml::PredictionOptions&) const override {
-        return std::make_unique<ml::DictionaryFeatureProvider>(std::map<std::string, ml::FeatureValue>{});
-    }
-
-private:
-    ml::ModelConfiguration config_;
-    ml::ModelDescription description_;
-};
-
-// Loads any folder holding "coremldata.bin"; scripted failures come first.
-class StubBackend : public ml::ModelBackend {
-public:
-    std::string name() const override { return "stub"; }
-    bool accepts(const fs::path& folder) const override { return fs::exists(folder / "coremldata.bin"); }
-    std::shared_ptr<ml::Model> load(const fs::path& folder, const ml::ModelConfiguration& c) const override {
-        std::function<void()> failure;
-        {
-            std::lock_guard lock(mutex);
-            loaded.push_back(folder.filename().string());
-            if (!failures.empty()) {
-                failure = failures.front();
-                failures.pop_front();
-            }
-        }
-        if (failure) failure();
-        return std::make_shared<StubModel>(c);
-    }
-    mutable std::mutex mutex;
-    mutable std::vector<std::string> loaded;
-    mutable std::deque<std::function<void()>> failures;
-};
 
 const std::string kVadRepo = "Tessermond/silero-vad-coreml";
 const std::string kVadModel = "silero-vad-unified-256ms-v6.2.1.mlmodelc";
