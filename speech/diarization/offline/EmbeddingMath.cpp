@@ -44,19 +44,19 @@ std::vector<FrameRange> findZeroVoteRuns(std::span<const int> speakerCounts,
     std::vector<FrameRange> runs;
     if (!(frameDurationSeconds > 0)) return runs;
     const int64_t n = static_cast<int64_t>(std::min(speakerCounts.size(), votes.size()));
-    std::optional<int64_t> open;
+    int64_t open = -1;  // first frame of the run being walked, -1 outside one
     auto close = [&](int64_t end) {
-        if (static_cast<double>(end - *open) * frameDurationSeconds >= minDurationSeconds) runs.push_back({*open, end});
-        open.reset();
+        if (static_cast<double>(end - open) * frameDurationSeconds >= minDurationSeconds) runs.push_back({open, end});
+        open = -1;
     };
     for (int64_t f = 0; f < n; ++f) {
         const auto& row = votes[static_cast<std::size_t>(f)];
         const bool member = speakerCounts[static_cast<std::size_t>(f)] == 1 &&
                             std::all_of(row.begin(), row.end(), [](double v) { return v == 0.0; });
-        if (member && !open) open = f;
-        if (!member && open) close(f);
+        if (member && open < 0) open = f;
+        if (!member && open >= 0) close(f);
     }
-    if (open) close(n);
+    if (open >= 0) close(n);
     return runs;
 }
 
