@@ -1,17 +1,24 @@
 // brannowick-tool diarize: who spoke when in an audio file, as JSON segments.
 #include "speech/diarization/DiarizerManager.h"
+#include "speech/diarization/lseend/LSEENDDiarizer.h"
 #include "speech/foundation/AudioConverter.h"
 #include "speech/tools/ToolCommand.h"
 #include "speech/tools/ToolProgress.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
 namespace brannowick::tool {
 
 namespace {
+
+// Milliseconds are plenty for reading; float noise past them is not shown.
+double rounded(float value) { return std::round(static_cast<double>(value) * 1000.0) / 1000.0; }
 
 nlohmann::ordered_json runPipeline(const std::vector<float>& samples) {
     PercentPrinter downloadProgress;
@@ -28,30 +35,55 @@ nlohmann::ordered_json runPipeline(const std::vector<float>& samples) {
     nlohmann::ordered_json segments = nlohmann::ordered_json::array();
     for (const auto& s : result.segments)
         segments.push_back({{"speaker", s.speakerId},
-                            {"start", s.startTimeSeconds},
-                            {"end", s.endTimeSeconds},
-                            {"quality", s.qualityScore}});
+                            {"start", rounded(s.startTimeSeconds)},
+                            {"end", rounded(s.endTimeSeconds)},
+                            {"quality", rounded(s.qualityScore)}});
+    return segments;
+}
+
+// Whole file through the streaming LS-EEND diarizer (default variant and step).
+nlohmann::ordered_json runLSEEND(const std::string& file) {
+    const auto model = LSEENDModel::loadFromHuggingFace(ModelNames::LSEEND::kDefaultVariant,
+                                                        ModelNames::LSEEND::kDefaultStepSize);
+    LSEENDDiarizer diarizer(model);
+    PercentPrinter progress;
+    const auto timeline = diarizer.processComplete(std::filesystem::path(file), std::nullopt, true,
+                                                   [&](int64_t done, int64_t total, int64_t) {
+                                                       if (total > 0) progress(static_cast<double>(done) / total, "Diarizing");
+                                                   });
+    progress.finish();
+    std::vector<DiarizerSegment> all;
+    for (const auto& [slot, speaker] : timeline->speakers()) {
+        const auto segments = speaker->finalizedSegments();
+        all.insert(all.end(), segments.begin(), segments.end());
+    }
+    std::sort(all.begin(), all.end());
+    nlohmann::ordered_json segments = nlohmann::ordered_json::array();
+    for (const auto& s : all)
+        segments.push_back({{"speaker", s.speakerLabel()},
+                            {"start", rounded(s.startTime())},
+                            {"end", rounded(s.endTime())},
+                            {"activity", rounded(s.activity)}});
     return segments;
 }
 
 } // namespace
 
 ToolCommand makeDiarizeCommand() {
-    return {"diarize", "<audio file> [--engine pipeline]",
+    return {"diarize", "<audio file> [--engine pipeline|lseend]",
             "Print who spoke when in an audio file as JSON segments (seconds from the start).",
             [](const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
                 const auto parsed = parseArguments(args, {"engine"});
                 if (parsed.positional.size() != 1) throw UsageError{"expected one audio file"};
                 const std::string engine = parsed.option("engine").value_or("pipeline");
-                if (engine == "lseend" || engine == "nemotron3")
-                    throw std::runtime_error("the " + engine + " engine is not available in this build");
-                if (engine != "pipeline") throw UsageError{"unknown engine '" + engine + "'"};
+                if (engine == "nemotron3") throw std::runtime_error("the nemotron3 engine is not available in this build");
+                if (engine != "pipeline" && engine != "lseend") throw UsageError{"unknown engine '" + engine + "'"};
                 const auto samples = AudioConverter().resampleAudioFile(parsed.positional[0]);
                 nlohmann::ordered_json report;
                 report["file"] = parsed.positional[0];
                 report["engine"] = engine;
                 report["durationSeconds"] = static_cast<double>(samples.size()) / 16000.0;
-                report["segments"] = runPipeline(samples);
+                report["segments"] = engine == "pipeline" ? runPipeline(samples) : runLSEEND(parsed.positional[0]);
                 out << report.dump(2) << "\n";
                 return 0;
             }};
