@@ -261,8 +261,8 @@ std::optional<std::string> tn_en_date_expand(std::string_view span) {
   if (is_ascii_letter(trimmed[0])) {
     std::size_t end = 0;
     while (end < trimmed.size() && end < 10 && is_ascii_letter(trimmed[end])) ++end;
-    std::string word = ascii_lower(trimmed.substr(0, end));
-    if (word != "the" && !en_month_name(word)) return std::nullopt;
+    std::string_view word = trimmed.substr(0, end);
+    if (!ascii_iequals(word, "the") && !en_month_name(word)) return std::nullopt;
   } else if (!is_ascii_digit(trimmed[0]) && trimmed[0] != '\'' && trimmed[0] != '+') {
     return std::nullopt;
   }

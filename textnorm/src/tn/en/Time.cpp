@@ -1,5 +1,6 @@
 #include "textnorm/src/tn/en/Time.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "textnorm/src/lib/Text.h"
@@ -76,7 +77,10 @@ std::optional<std::string> tn_en_time_expand(std::string_view span) {
   // A time begins with the digits of its hour, and even "1 : 02 : 03 p.m. est"
   // has only seven words.
   if (trimmed.empty() || !is_ascii_digit(trimmed[0]) || word_count_at_most(trimmed, 8) > 8) return std::nullopt;
-  std::string lowered = lower_full(trimmed);
+  // Full lower-casing, which for ASCII text is ASCII lowering without the
+  // case-mapping service.
+  bool ascii = std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::string lowered = ascii ? ascii_lower(trimmed) : lower_full(trimmed);
   std::string_view s = lowered;
   std::string_view zone = cut_suffix(s, std::begin(EN_TIME_ZONE_SUFFIXES), std::end(EN_TIME_ZONE_SUFFIXES));
   s = trim_end(s);
