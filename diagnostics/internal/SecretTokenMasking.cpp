@@ -1,6 +1,6 @@
 #include "diagnostics/internal/SecretTokenMasking.h"
 
-#include "context/CredentialMasking.h"
+#include "text/CredentialMasking.h"
 
 namespace zorel::diagnostics_internal {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The context capture's masking of credential-like tokens, applied to one
+// The shared masking of credential-like tokens (text/CredentialMasking.h), applied to one
 // text, for the redaction of analytics errors. Thread-safe.
 #include <string>
 

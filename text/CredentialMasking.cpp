@@ -1,4 +1,4 @@
-#include "context/CredentialMasking.h"
+#include "text/CredentialMasking.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
