@@ -1,10 +1,10 @@
 // The application's feedback prompt: over the standard user defaults and the
-// education subsystem's promotion-spacing store; and the analytics service's
-// hand-over of completed dictations to it.
+// promotion-spacing store it shares with feature education; and the
+// analytics service's hand-over of completed dictations to it.
 #include "diagnostics/FeedbackPromptService.h"
 #include "diagnostics/internal/FeedbackHandoff.h"
 #include "platform/defaults/JsonFileUserDefaults.h"
-#include "ui/PromoSpacingStore.h"
+#include "diagnostics/PromoSpacingStore.h"
 
 namespace zorel {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/PromoSpacingStore.h"
+#include "diagnostics/PromoSpacingStore.h"
 
 #include "platform/defaults/InMemoryUserDefaults.h"
 
