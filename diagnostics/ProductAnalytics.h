@@ -19,8 +19,8 @@
 #include "platform/bundle/BundleInfo.h"
 #include "platform/http/SendQueue.h"
 #include "platform/productanalytics/ProductAnalyticsClient.h"
-#include "transcription/ModelOption.h"
-#include "transcription/TranscriptionModelContext.h"
+#include "transcription/models/ModelOption.h"
+#include "transcription/models/TranscriptionModelContext.h"
 
 #include <cstdint>
 #include <functional>

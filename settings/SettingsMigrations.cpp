@@ -3,8 +3,8 @@
 #include "settings/SettingsStore.h"
 #include "platform/defaults/UserDefaults.h"
 #include "runtime/Runtime.h"
-#include "transcription/ModelOption.h"
-#include "transcription/UltraDefaultMigration.h"
+#include "transcription/models/ModelOption.h"
+#include "transcription/models/UltraDefaultMigration.h"
 
 #include <nlohmann/json.hpp>
 #include <unicode/uchar.h>

@@ -18,7 +18,7 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "runtime/Sleep.h"
 #include "runtime/Task.h"
-#include "transcription/ModelOption.h"
+#include "transcription/models/ModelOption.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

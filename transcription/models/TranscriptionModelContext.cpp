@@ -1,4 +1,4 @@
-#include "transcription/TranscriptionModelContext.h"
+#include "transcription/models/TranscriptionModelContext.h"
 
 #include <algorithm>
 #include <string_view>

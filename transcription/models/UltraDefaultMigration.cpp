@@ -1,4 +1,4 @@
-#include "transcription/UltraDefaultMigration.h"
+#include "transcription/models/UltraDefaultMigration.h"
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/UnifiedLog.h"

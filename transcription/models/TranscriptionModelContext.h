@@ -9,7 +9,7 @@
 // Value type; thread-compatible.
 #pragma once
 
-#include "transcription/TranscriptionProvider.h"
+#include "transcription/models/TranscriptionProvider.h"
 
 #include <map>
 #include <optional>
