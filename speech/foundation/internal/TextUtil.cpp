@@ -46,7 +46,7 @@ std::string prefixCharacters(std::string_view text, int count) {
   return out;
 }
 
-std::string trimWhitespace(std::string_view text) {
+std::string trimScalars(std::string_view text, bool (*trimmed)(char32_t)) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const auto length = static_cast<int32_t>(text.size());
   int32_t start = 0;
@@ -54,7 +54,7 @@ std::string trimWhitespace(std::string_view text) {
     int32_t next = start;
     UChar32 c;
     U8_NEXT(s, next, length, c);
-    if (c < 0 || !(u_isUWhiteSpace(c) || c == 0x85)) break;
+    if (c < 0 || !trimmed(static_cast<char32_t>(c))) break;
     start = next;
   }
   int32_t end = length;
@@ -62,10 +62,14 @@ std::string trimWhitespace(std::string_view text) {
     int32_t previous = end;
     UChar32 c;
     U8_PREV(s, 0, previous, c);
-    if (c < 0 || !(u_isUWhiteSpace(c) || c == 0x85)) break;
+    if (c < 0 || !trimmed(static_cast<char32_t>(c))) break;
     end = previous;
   }
   return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+}
+
+std::string trimWhitespace(std::string_view text) {
+  return trimScalars(text, [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) || c == 0x85; });
 }
 
 std::string printable(std::string_view text) {

@@ -107,29 +107,6 @@ bool isBlank(char32_t c) {
 
 namespace {
 
-template <class Pred>
-std::string trimIf(std::string_view utf8, Pred keep) {
-    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-    const auto length = static_cast<int32_t>(utf8.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(s, next, length, c);
-        if (c < 0 || keep(static_cast<char32_t>(c))) break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(s, 0, previous, c);
-        if (c < 0 || keep(static_cast<char32_t>(c))) break;
-        end = previous;
-    }
-    return std::string(utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-}
-
 const icu::Normalizer2& normalizer(bool compose) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* n = compose ? icu::Normalizer2::getNFCInstance(status) : icu::Normalizer2::getNFKDInstance(status);
@@ -150,7 +127,7 @@ std::string normalized(std::string_view utf8, bool compose) {
 } // namespace
 
 std::string trimBlanks(std::string_view utf8) {
-    return trimIf(utf8, [](char32_t c) { return !isBlank(c); });
+    return internal::trimScalars(utf8, [](char32_t c) { return isBlank(c); });
 }
 
 std::string trimWhitespaceAndNewlines(std::string_view utf8) {
