@@ -5,7 +5,6 @@
 #include "speech/foundation/ModelRegistry.h"
 #include "speech/foundation/RetryPolicy.h"
 #include "speech/foundation/internal/AtomicFile.h"
-#include "speech/foundation/internal/CurlUrl.h"
 
 namespace brannowick::ChatterboxAssets {
 
@@ -22,9 +21,7 @@ void fetchAuxAssets(const std::filesystem::path& repoDir, const Source& source, 
         std::error_code ec;
         if (std::filesystem::exists(file, ec)) continue;
         std::filesystem::create_directories(file.parent_path());
-        const std::string url =
-            ModelRegistry::baseURL() + "/" + ModelRegistry::resolveRepoPath(source.repoPath) + "/resolve/main/" + path;
-        if (!internal::parseUrl(url)) throw ModelRegistry::Error(url);
+        const std::string url = ModelRegistry::fileURL(source.repoPath, path, "main");
         const std::string body = AssetDownloader::fetchData(url, source.description + path, ModelHub::session(), logger, stop);
         internal::writeFileAtomically(file, body);
     }
