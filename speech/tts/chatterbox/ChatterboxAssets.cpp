@@ -1,6 +1,8 @@
 #include "speech/tts/chatterbox/ChatterboxAssets.h"
 
 #include "speech/foundation/AssetDownloader.h"
+#include "speech/foundation/DownloadConfig.h"
+#include "speech/foundation/ModelHubDownload.h"
 #include "speech/foundation/ModelHub.h"
 #include "speech/foundation/ModelRegistry.h"
 #include "speech/foundation/RetryPolicy.h"
@@ -52,6 +54,27 @@ std::shared_ptr<ml::Model> loadModel(const std::filesystem::path& folder) {
     ml::ModelConfiguration configuration;
     configuration.computeUnits = ml::ComputeUnits::cpuAndGPU;
     return ml::Model::load(folder, configuration);
+}
+
+std::filesystem::path ensurePresent(const std::filesystem::path& base, const Engine& engine, const AppLogger& logger,
+                                    const ProgressHandler& progress, std::stop_token stop) {
+    const auto repoDir = base / repoFolderName(engine.repo);
+    std::vector<std::string> required = engine.models;
+    required.insert(required.end(), engine.source.auxiliaryPaths.begin(), engine.source.auxiliaryPaths.end());
+    if (allPresent(repoDir, required)) {
+        logger.info(engine.cachedMessage + repoDir.string());
+    } else {
+        logger.info(engine.downloadMessage);
+        ModelHub::download(engine.repo, base, engine.variant, {}, DownloadConfig::defaults(), progress, stop);
+        fetchAuxAssets(repoDir, engine.source, logger, stop);
+    }
+    return repoDir;
+}
+
+std::vector<std::shared_ptr<const ml::Model>> loadModels(const std::filesystem::path& repoDir, const std::vector<std::string>& names) {
+    std::vector<std::shared_ptr<const ml::Model>> models;
+    for (const auto& name : names) models.push_back(loadModel(repoDir / name));
+    return models;
 }
 
 } // namespace brannowick::ChatterboxAssets

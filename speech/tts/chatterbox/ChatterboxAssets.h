@@ -5,11 +5,13 @@
 
 #include "speech/foundation/AppLogger.h"
 #include "speech/foundation/DownloadProgress.h"
+#include "speech/foundation/Repo.h"
 #include "speech/foundation/ml/Model.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -36,5 +38,22 @@ void loadWithOneRefetch(const std::filesystem::path& repoDir, const Source& sour
 
 // Loads a compiled model folder on CPU and GPU.
 std::shared_ptr<ml::Model> loadModel(const std::filesystem::path& folder);
+
+// What one engine's load needs to know of its repository.
+struct Engine {
+    Repo repo;
+    std::optional<std::string> variant;     // passed to the hub download
+    std::vector<std::string> models;        // compiled model folders, in load order
+    Source source;
+    std::string cachedMessage;              // logged with the folder when everything is present
+    std::string downloadMessage;            // logged before a download
+};
+
+// Makes every model and auxiliary file present under base/<repo folder>
+// (downloading the models and fetching the auxiliary files when one is
+// missing) and loads the models in order. Returns the repository folder.
+std::filesystem::path ensurePresent(const std::filesystem::path& base, const Engine& engine, const AppLogger& logger,
+                                    const ProgressHandler& progress, std::stop_token stop);
+std::vector<std::shared_ptr<const ml::Model>> loadModels(const std::filesystem::path& repoDir, const std::vector<std::string>& names);
 
 } // namespace brannowick::ChatterboxAssets

@@ -1,8 +1,6 @@
 #include "speech/tts/chatterbox/ChatterboxModels.h"
 
 #include "speech/foundation/AppLogger.h"
-#include "speech/foundation/DownloadConfig.h"
-#include "speech/foundation/ModelHubDownload.h"
 #include "speech/foundation/ModelNames.h"
 #include "speech/foundation/Repo.h"
 #include "speech/tts/TtsModelsDirectory.h"
@@ -36,23 +34,18 @@ void ChatterboxModels::fetchAuxAssets(const std::filesystem::path& repoDir, std:
 
 ChatterboxModels ChatterboxModels::load(const std::optional<std::filesystem::path>& directory, const ProgressHandler& progress,
                                         std::stop_token stop) {
-    const auto base = directory ? *directory : ttsModelsDirectory();
+    const ChatterboxAssets::Engine engine{
+        Repo::chatterbox, std::nullopt,
+        {"T3-Prefill-T256-M1024-fp16.mlmodelc", "T3-Decode-M1024-fp16-stateful.mlmodelc", "Flow-N500-fp16.mlmodelc", "HiFT-T1000-fp16.mlmodelc"},
+        source(), "Chatterbox assets found in cache at ", "Downloading Chatterbox Multilingual CoreML assets from HuggingFace\u2026"};
     ChatterboxModels m;
-    m.repoDir = base / repoFolderName(Repo::chatterbox);
-    std::vector<std::string> required(ModelNames::Chatterbox::requiredModels().begin(), ModelNames::Chatterbox::requiredModels().end());
-    for (const auto& aux : ModelNames::Chatterbox::auxiliaryFiles()) required.push_back(aux);
-    if (ChatterboxAssets::allPresent(m.repoDir, required)) {
-        logger().info("Chatterbox assets found in cache at " + m.repoDir.string());
-    } else {
-        logger().info("Downloading Chatterbox Multilingual CoreML assets from HuggingFace\u2026");
-        ModelHub::download(Repo::chatterbox, base, std::nullopt, {}, DownloadConfig::defaults(), progress, stop);
-        fetchAuxAssets(m.repoDir, stop);
-    }
-    m.prefill = ChatterboxAssets::loadModel(m.repoDir / "T3-Prefill-T256-M1024-fp16.mlmodelc");
-    m.decode = ChatterboxAssets::loadModel(m.repoDir / "T3-Decode-M1024-fp16-stateful.mlmodelc");
-    m.flow = ChatterboxAssets::loadModel(m.repoDir / "Flow-N500-fp16.mlmodelc");
-    m.vocoder = ChatterboxAssets::loadModel(m.repoDir / "HiFT-T1000-fp16.mlmodelc");
-    ChatterboxAssets::loadWithOneRefetch(m.repoDir, source(), logger(), [&] {
+    m.repoDir = ChatterboxAssets::ensurePresent(directory ? *directory : ttsModelsDirectory(), engine, logger(), progress, stop);
+    const auto models = ChatterboxAssets::loadModels(m.repoDir, engine.models);
+    m.prefill = models[0];
+    m.decode = models[1];
+    m.flow = models[2];
+    m.vocoder = models[3];
+    ChatterboxAssets::loadWithOneRefetch(m.repoDir, engine.source, logger(), [&] {
         auto aux = loadAuxAssets(m.repoDir);
         m.tokenizer = aux.tokenizer;
         m.tables = aux.tables;

@@ -1,8 +1,6 @@
 #include "speech/tts/chatterbox/ChatterboxNanoModels.h"
 
 #include "speech/foundation/AppLogger.h"
-#include "speech/foundation/DownloadConfig.h"
-#include "speech/foundation/ModelHubDownload.h"
 #include "speech/foundation/ModelNames.h"
 #include "speech/foundation/Repo.h"
 #include "speech/tts/TtsModelsDirectory.h"
@@ -37,28 +35,22 @@ void ChatterboxNanoModels::fetchAuxAssets(const std::filesystem::path& repoDir, 
 ChatterboxNanoModels ChatterboxNanoModels::load(const std::optional<std::filesystem::path>& directory,
                                                 ChatterboxNanoOutputCapacity capacity, const ProgressHandler& progress,
                                                 std::stop_token stop) {
-    const auto base = directory ? *directory : ttsModelsDirectory();
+    const bool extended = capacity == ChatterboxNanoOutputCapacity::extended;
+    const ChatterboxAssets::Engine engine{
+        Repo::chatterboxNano, extended ? std::optional<std::string>("extended") : std::nullopt,
+        {"T3Nano-Prefill-T512-M1536-fp16.mlmodelc", "T3Nano-Decode-M1536-fp16-stateful.mlmodelc",
+         extended ? "FlowMean-N1000-fp16.mlmodelc" : "FlowMean-N500-fp16.mlmodelc",
+         extended ? "HiFT-T2000-fp16.mlmodelc" : "HiFT-T1000-fp16.mlmodelc"},
+        source(), "Chatterbox Nano assets found in cache at ", "Downloading Chatterbox Nano CoreML assets from HuggingFace\u2026"};
     ChatterboxNanoModels m;
     m.capacity = capacity;
-    m.repoDir = base / repoFolderName(Repo::chatterboxNano);
-    const auto models = ModelNames::ChatterboxNano::requiredModels(capacity);
-    std::vector<std::string> required(models.begin(), models.end());
-    for (const auto& aux : ModelNames::ChatterboxNano::auxiliaryFiles()) required.push_back(aux);
-    if (ChatterboxAssets::allPresent(m.repoDir, required)) {
-        logger().info("Chatterbox Nano assets found in cache at " + m.repoDir.string());
-    } else {
-        logger().info("Downloading Chatterbox Nano CoreML assets from HuggingFace\u2026");
-        const std::optional<std::string> variant =
-            capacity == ChatterboxNanoOutputCapacity::extended ? std::optional<std::string>("extended") : std::nullopt;
-        ModelHub::download(Repo::chatterboxNano, base, variant, {}, DownloadConfig::defaults(), progress, stop);
-        fetchAuxAssets(m.repoDir, stop);
-    }
-    const bool extended = capacity == ChatterboxNanoOutputCapacity::extended;
-    m.prefill = ChatterboxAssets::loadModel(m.repoDir / "T3Nano-Prefill-T512-M1536-fp16.mlmodelc");
-    m.decode = ChatterboxAssets::loadModel(m.repoDir / "T3Nano-Decode-M1536-fp16-stateful.mlmodelc");
-    m.flow = ChatterboxAssets::loadModel(m.repoDir / (extended ? "FlowMean-N1000-fp16.mlmodelc" : "FlowMean-N500-fp16.mlmodelc"));
-    m.vocoder = ChatterboxAssets::loadModel(m.repoDir / (extended ? "HiFT-T2000-fp16.mlmodelc" : "HiFT-T1000-fp16.mlmodelc"));
-    ChatterboxAssets::loadWithOneRefetch(m.repoDir, source(), logger(), [&] {
+    m.repoDir = ChatterboxAssets::ensurePresent(directory ? *directory : ttsModelsDirectory(), engine, logger(), progress, stop);
+    const auto models = ChatterboxAssets::loadModels(m.repoDir, engine.models);
+    m.prefill = models[0];
+    m.decode = models[1];
+    m.flow = models[2];
+    m.vocoder = models[3];
+    ChatterboxAssets::loadWithOneRefetch(m.repoDir, engine.source, logger(), [&] {
         auto aux = loadAuxAssets(m.repoDir);
         m.tokenizer = aux.tokenizer;
         m.tables = aux.tables;

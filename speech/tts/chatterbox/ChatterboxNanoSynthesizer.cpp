@@ -10,12 +10,6 @@ namespace brannowick {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-std::span<const float> rowOf(const ChatterboxTables::Table& table, int64_t r, const char* what) {
-    if (r < 0 || r >= table.rows) throw ChatterboxError::processingFailed(std::string(what) + " id " + std::to_string(r) + " has no embedding row");
-    return table.row(r);
-}
 
 void copyRow(float* out, std::span<const float> row, int64_t width) {
     std::copy_n(row.begin(), std::min<std::size_t>(row.size(), static_cast<std::size_t>(width)), out);
@@ -44,10 +38,10 @@ ChatterboxNanoSynthesizer::Output ChatterboxNanoSynthesizer::synthesize(const st
     float* row = embeds.data<float>();
     for (int64_t r = 0; r < c; ++r, row += H) copyRow(row, voice.condEmb.row(r), H);
     for (int64_t id : ids) {
-        copyRow(row, rowOf(tables.textEmb, id, "text token"), H);
+        copyRow(row, ChatterboxPipeline::embeddingRow(tables.textEmb, id, "text token"), H);
         row += H;
     }
-    copyRow(row, rowOf(tables.speechEmb, C::startSpeechToken, "speech token"), H);
+    copyRow(row, ChatterboxPipeline::embeddingRow(tables.speechEmb, C::startSpeechToken, "speech token"), H);
     auto inputLen = ChatterboxPipeline::zeros({1}, ml::MultiArrayDataType::Int32);
     inputLen.data<int32_t>()[0] = static_cast<int32_t>(L);
 
@@ -59,7 +53,7 @@ ChatterboxNanoSynthesizer::Output ChatterboxNanoSynthesizer::synthesize(const st
     const auto logitsOut = ChatterboxPipeline::output(*prefill, "logits", "prefill outputs missing");
     const auto kvK = ChatterboxPipeline::output(*prefill, "kv_k", "prefill outputs missing");
     const auto kvV = ChatterboxPipeline::output(*prefill, "kv_v", "prefill outputs missing");
-    out.prefillSeconds = since(prefillStart);
+    out.prefillSeconds = ChatterboxPipeline::secondsSince(prefillStart);
 
     auto state = models_.decode->makeState();
     ChatterboxPipeline::loadDecodeState(*state, kvK, kvV, C::layerCount, C::headCount * C::cacheLength * C::headDim);
@@ -88,7 +82,7 @@ ChatterboxNanoSynthesizer::Output ChatterboxNanoSynthesizer::synthesize(const st
         if (token < C::speechCodeCount) codes.push_back(static_cast<int32_t>(token));
         if (static_cast<int64_t>(codes.size()) > budget)
             throw ChatterboxError::generationTooLong(static_cast<int64_t>(codes.size()), budget);
-        copyRow(stepEmbeds.data<float>(), rowOf(tables.speechEmb, token, "speech token"), H);
+        copyRow(stepEmbeds.data<float>(), ChatterboxPipeline::embeddingRow(tables.speechEmb, token, "speech token"), H);
         curLen.data<int32_t>()[0] = static_cast<int32_t>(L + k);
         auto decoded = models_.decode->prediction(
             ml::DictionaryFeatureProvider({{"inputs_embeds", ml::FeatureValue::fromMultiArray(stepEmbeds)},
@@ -100,7 +94,7 @@ ChatterboxNanoSynthesizer::Output ChatterboxNanoSynthesizer::synthesize(const st
             break;
         }
     }
-    out.decodeSeconds = since(decodeStart);
+    out.decodeSeconds = ChatterboxPipeline::secondsSince(decodeStart);
     state.reset();
     if (codes.empty()) throw ChatterboxError::processingFailed("no speech tokens generated");
     for (int64_t s = 0; s < C::silenceTokenCount; ++s) codes.push_back(static_cast<int32_t>(C::silenceToken));

@@ -225,6 +225,16 @@ ml::MultiArray output(const ml::FeatureProvider& provider, const std::string& na
     }
 }
 
+std::span<const float> embeddingRow(const ChatterboxTables::Table& table, int64_t id, const char* what) {
+    if (id < 0 || id >= table.rows)
+        throw ChatterboxError::processingFailed(std::string(what) + " id " + std::to_string(id) + " has no embedding row");
+    return table.row(id);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 ml::MultiArray zeros(std::vector<int64_t> shape, ml::MultiArrayDataType type) { return ml::MultiArray(std::move(shape), type); }
 
 Stages runFlowAndVocoder(const ml::Model& flow, const ml::Model& vocoder, const ChatterboxTables::Voice& voice,

@@ -10,6 +10,7 @@
 #include "speech/tts/chatterbox/ChatterboxTables.h"
 #include "speech/tts/chatterbox/SplitMix64.h"
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -62,6 +63,12 @@ Stages runFlowAndVocoder(const ml::Model& flow, const ml::Model& vocoder, const 
 
 // An output read as a multi-array, or ChatterboxError::processingFailed(missing).
 ml::MultiArray output(const ml::FeatureProvider& provider, const std::string& name, const std::string& missing);
+
+// Row `id` of an embedding table; processingFailed naming `what` for an id without one.
+std::span<const float> embeddingRow(const ChatterboxTables::Table& table, int64_t id, const char* what);
+
+// Seconds since a steady-clock time point.
+double secondsSince(std::chrono::steady_clock::time_point start);
 
 // A zero-filled contiguous float32 array.
 ml::MultiArray zeros(std::vector<int64_t> shape, ml::MultiArrayDataType type = ml::MultiArrayDataType::Float32);

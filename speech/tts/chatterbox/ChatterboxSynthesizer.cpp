@@ -11,7 +11,6 @@ namespace brannowick {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 void checkStop(const std::stop_token& stop) {
     if (stop.stop_requested()) throw SynthesisCancelled();
@@ -33,11 +32,6 @@ std::vector<std::vector<float>> headMeans(const std::vector<float>& attention, i
     return out;
 }
 
-// Row `r` of a table, or processingFailed for an id without one.
-std::span<const float> rowOf(const ChatterboxTables::Table& table, int64_t r, const char* what) {
-    if (r < 0 || r >= table.rows) throw ChatterboxError::processingFailed(std::string(what) + " id " + std::to_string(r) + " has no embedding row");
-    return table.row(r);
-}
 
 } // namespace
 
@@ -74,12 +68,12 @@ ChatterboxSynthesizer::Output ChatterboxSynthesizer::synthesize(const std::strin
                 std::copy_n(cond.begin(), std::min<std::size_t>(cond.size(), static_cast<std::size_t>(H)), row);
             }
             for (int64_t j = 0; j < n; ++j, row += H) {
-                const auto position = rowOf(tables.textPos, j, "text position");
-                if (batch == 0) addRows(row, rowOf(tables.textEmb, textTokens[static_cast<std::size_t>(j)], "text token"), position);
+                const auto position = ChatterboxPipeline::embeddingRow(tables.textPos, j, "text position");
+                if (batch == 0) addRows(row, ChatterboxPipeline::embeddingRow(tables.textEmb, textTokens[static_cast<std::size_t>(j)], "text token"), position);
                 else std::copy_n(position.begin(), std::min<std::size_t>(position.size(), static_cast<std::size_t>(H)), row);
             }
             for (int k = 0; k < 2; ++k, row += H)
-                addRows(row, rowOf(tables.speechEmb, C::startSpeechToken, "speech token"), rowOf(tables.speechPos, 0, "speech position"));
+                addRows(row, ChatterboxPipeline::embeddingRow(tables.speechEmb, C::startSpeechToken, "speech token"), ChatterboxPipeline::embeddingRow(tables.speechPos, 0, "speech position"));
         }
     }
     auto inputLen = ChatterboxPipeline::zeros({1}, ml::MultiArrayDataType::Int32);
@@ -90,7 +84,7 @@ ChatterboxSynthesizer::Output ChatterboxSynthesizer::synthesize(const std::strin
     const auto prefillStart = Clock::now();
     auto prefill = models_.prefill->prediction(ml::DictionaryFeatureProvider(
         {{"inputs_embeds", ml::FeatureValue::fromMultiArray(embeds)}, {"input_len", ml::FeatureValue::fromMultiArray(inputLen)}}));
-    out.prefillSeconds = since(prefillStart);
+    out.prefillSeconds = ChatterboxPipeline::secondsSince(prefillStart);
     const auto logitsOut = ChatterboxPipeline::output(*prefill, "logits", "prefill outputs missing");
     const auto alignOut = ChatterboxPipeline::output(*prefill, "align_attn", "prefill outputs missing");
     const auto kvK = ChatterboxPipeline::output(*prefill, "kv_k", "prefill outputs missing");
@@ -131,8 +125,8 @@ ChatterboxSynthesizer::Output ChatterboxSynthesizer::synthesize(const std::strin
 
         const int64_t s = steps - 1;
         float* embed = stepEmbeds.data<float>();
-        for (int64_t batch = 0; batch < 2; ++batch) addRows(embed + batch * H, rowOf(tables.speechEmb, token, "speech token"),
-                                                          rowOf(tables.speechPos, s + 1, "speech position"));
+        for (int64_t batch = 0; batch < 2; ++batch) addRows(embed + batch * H, ChatterboxPipeline::embeddingRow(tables.speechEmb, token, "speech token"),
+                                                          ChatterboxPipeline::embeddingRow(tables.speechPos, s + 1, "speech position"));
         curLen.data<int32_t>()[0] = static_cast<int32_t>(L + s);
         auto decoded = models_.decode->prediction(
             ml::DictionaryFeatureProvider({{"inputs_embeds", ml::FeatureValue::fromMultiArray(stepEmbeds)},
@@ -144,7 +138,7 @@ ChatterboxSynthesizer::Output ChatterboxSynthesizer::synthesize(const std::strin
         ChatterboxPipeline::readFloats(stepLogits, 0, logits);
         rows = headMeans(ChatterboxPipeline::readFloats(stepAlign), 1, C::cacheLength, L + s + 1);
     }
-    out.decodeSeconds = since(decodeStart);
+    out.decodeSeconds = ChatterboxPipeline::secondsSince(decodeStart);
     out.decodeSteps = steps;
     state.reset();
 
