@@ -1,6 +1,7 @@
 // brannowick-tool diarize: who spoke when in an audio file, as JSON segments.
 #include "speech/diarization/DiarizerManager.h"
 #include "speech/diarization/lseend/LSEENDDiarizer.h"
+#include "speech/diarization/nemotron3/Nemotron3Diarizer.h"
 #include "speech/foundation/AudioConverter.h"
 #include "speech/tools/ToolCommand.h"
 #include "speech/tools/ToolProgress.h"
@@ -67,23 +68,46 @@ nlohmann::ordered_json runLSEEND(const std::string& file) {
     return segments;
 }
 
+// Whole file through the Nemotron3 diarizer's whole-recording pass (the
+// "offline" preset: the longest chunks, suited to files).
+nlohmann::ordered_json runNemotron3(const std::vector<float>& samples) {
+    const auto config = Nemotron3Config::offline();
+    PercentPrinter downloadProgress;
+    auto models = Nemotron3Models::loadFromHuggingFace(config, std::nullopt, ml::ComputeUnits::cpuOnly,
+                                                       [&](const DownloadProgress& p) {
+                                                           downloadProgress(p.fractionCompleted, "Models");
+                                                       });
+    downloadProgress.finish();
+    Nemotron3Diarizer diarizer(config, std::move(models));
+    const auto result = diarizer.processComplete(samples);
+    nlohmann::ordered_json segments = nlohmann::ordered_json::array();
+    for (const auto& s : Nemotron3Diarizer::segments(result.probabilities, result.frameCount, config.numSpeakers, 0.5f,
+                                                     config.outputFrameSeconds(), 0.1f))
+        segments.push_back({{"speaker", "Speaker " + std::to_string(s.speakerIndex)},
+                            {"start", rounded(s.startSeconds)},
+                            {"end", rounded(s.endSeconds)}});
+    return segments;
+}
+
 } // namespace
 
 ToolCommand makeDiarizeCommand() {
-    return {"diarize", "<audio file> [--engine pipeline|lseend]",
+    return {"diarize", "<audio file> [--engine pipeline|lseend|nemotron3]",
             "Print who spoke when in an audio file as JSON segments (seconds from the start).",
             [](const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
                 const auto parsed = parseArguments(args, {"engine"});
                 if (parsed.positional.size() != 1) throw UsageError{"expected one audio file"};
                 const std::string engine = parsed.option("engine").value_or("pipeline");
-                if (engine == "nemotron3") throw std::runtime_error("the nemotron3 engine is not available in this build");
-                if (engine != "pipeline" && engine != "lseend") throw UsageError{"unknown engine '" + engine + "'"};
+                if (engine != "pipeline" && engine != "lseend" && engine != "nemotron3")
+                    throw UsageError{"unknown engine '" + engine + "'"};
                 const auto samples = AudioConverter().resampleAudioFile(parsed.positional[0]);
                 nlohmann::ordered_json report;
                 report["file"] = parsed.positional[0];
                 report["engine"] = engine;
                 report["durationSeconds"] = static_cast<double>(samples.size()) / 16000.0;
-                report["segments"] = engine == "pipeline" ? runPipeline(samples) : runLSEEND(parsed.positional[0]);
+                report["segments"] = engine == "pipeline" ? runPipeline(samples)
+                                     : engine == "lseend" ? runLSEEND(parsed.positional[0])
+                                                          : runNemotron3(samples);
                 out << report.dump(2) << "\n";
                 return 0;
             }};
