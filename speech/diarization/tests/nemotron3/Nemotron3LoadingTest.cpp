@@ -7,7 +7,7 @@
 
 using namespace brannowick;
 using brannowick::testing::HubTest;
-using brannowick::testing::StubBackend;
+using brannowick::testing::StubBackendHubTest;
 using brannowick::testing::readFile;
 using brannowick::testing::writeFile;
 namespace fs = std::filesystem;
@@ -17,20 +17,14 @@ namespace {
 const std::string kRepo = "Tessermond/nemotron-3-diarization-coreml";
 const std::string kModel = "monolithic/v2/Nemotron3Diarizer_fast.mlmodelc/coremldata.bin";
 
-class Nemotron3Loading : public HubTest {
+class Nemotron3Loading : public StubBackendHubTest {
 protected:
     void SetUp() override {
-        HubTest::SetUp();
-        backend = std::make_shared<StubBackend>();
-        registration = ml::ModelLoader::shared().registerBackend(backend);
+        StubBackendHubTest::SetUp();
         repository = temp / "nemotron-3-diarization";
         hub().addFile(kRepo, kModel, {"model"});
         hub().addFile(kRepo, "learnable_sil_emb.bin", {std::string(2048, '\0')});
         hub().addFile(kRepo, "pre_encode_proj_t.bin", {std::string(16, '\0')});
-    }
-    void TearDown() override {
-        registration.reset();
-        HubTest::TearDown();
     }
     std::size_t requestsFor(const std::string& fragment) {
         std::size_t n = 0;
@@ -44,8 +38,6 @@ protected:
         if (!marker.empty()) writeFile(repository / ".brannowick-nemotron3-weights", marker);
     }
 
-    std::shared_ptr<StubBackend> backend;
-    ml::ModelLoader::Registration registration;
     fs::path repository;
     const Nemotron3Config config = Nemotron3Config::fast();
 };

@@ -14,26 +14,20 @@
 using namespace brannowick;
 using brannowick::testing::HubTest;
 using brannowick::testing::writeFile;
-using brannowick::testing::StubBackend;
+using brannowick::testing::StubBackendHubTest;
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kRepo = "Tessermond/speaker-diarization-coreml";
 
-class DiarizerModelsTest : public HubTest {
+class DiarizerModelsTest : public StubBackendHubTest {
 protected:
     void SetUp() override {
-        HubTest::SetUp();
-        backend = std::make_shared<StubBackend>();
-        registration = ml::ModelLoader::shared().registerBackend(backend);
+        StubBackendHubTest::SetUp();
         folder = temp / "speaker-diarization";
         for (const auto& name : DiarizerModels::requiredModelNames())
             hub().addFile(kRepo, name + "/coremldata.bin", {"served"}, ModelHub::revision(Repo::diarizer));
-    }
-    void TearDown() override {
-        registration.reset();
-        HubTest::TearDown();
     }
     std::size_t fileRequests() const {
         std::size_t count = 0;
@@ -46,8 +40,6 @@ protected:
         backend->failures.push_back(std::move(failure));
     }
 
-    std::shared_ptr<StubBackend> backend;
-    ml::ModelLoader::Registration registration;
     fs::path folder;
 };
 

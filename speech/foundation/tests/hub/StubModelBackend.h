@@ -1,9 +1,11 @@
 #pragma once
 // A model backend for loading tests: accepts any folder holding
 // "coremldata.bin", records the folders it loads and throws the scripted
-// failures first, in order. Its models compute nothing.
+// failures first, in order. Its models compute nothing. StubBackendHubTest
+// registers one for each test.
 
 #include "speech/foundation/ml/ModelLoader.h"
+#include "speech/foundation/tests/hub/HubTestSupport.h"
 
 #include <deque>
 #include <filesystem>
@@ -49,6 +51,23 @@ public:
     mutable std::mutex mutex;
     mutable std::vector<std::string> loaded;
     mutable std::deque<std::function<void()>> failures;
+};
+
+// A hub test with a StubBackend registered with the shared model loader.
+class StubBackendHubTest : public HubTest {
+protected:
+    void SetUp() override {
+        HubTest::SetUp();
+        backend = std::make_shared<StubBackend>();
+        registration = ml::ModelLoader::shared().registerBackend(backend);
+    }
+    void TearDown() override {
+        registration.reset();
+        HubTest::TearDown();
+    }
+
+    std::shared_ptr<StubBackend> backend;
+    ml::ModelLoader::Registration registration;
 };
 
 } // namespace brannowick::testing

@@ -13,7 +13,7 @@
 using namespace brannowick;
 using brannowick::testing::HubTest;
 using brannowick::testing::writeFile;
-using brannowick::testing::StubBackend;
+using brannowick::testing::StubBackendHubTest;
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,17 +21,11 @@ namespace {
 const std::string kVadRepo = "Tessermond/silero-vad-coreml";
 const std::string kVadModel = "silero-vad-unified-256ms-v6.2.1.mlmodelc";
 
-class ModelLoadingTest : public HubTest {
+class ModelLoadingTest : public StubBackendHubTest {
 protected:
     void SetUp() override {
-        HubTest::SetUp();
-        backend = std::make_shared<StubBackend>();
-        registration = ml::ModelLoader::shared().registerBackend(backend);
+        StubBackendHubTest::SetUp();
         folder = temp / repoFolderName(Repo::vad);
-    }
-    void TearDown() override {
-        registration.reset();
-        HubTest::TearDown();
     }
     void makeModel(const fs::path& where, const std::string& name) { writeFile(where / name / "coremldata.bin", "c"); }
     void serveModel(const std::string& name, const std::string& revision = "main") {
@@ -56,8 +50,6 @@ protected:
         return std::make_exception_ptr(ml::ModelError(ml::ModelError::Kind::loadFailed, "weight file truncated"));
     }
 
-    std::shared_ptr<StubBackend> backend;
-    ml::ModelLoader::Registration registration;
     fs::path folder;
     std::vector<DownloadProgress> progress;
 };
