@@ -10,12 +10,14 @@
 //     classes, so every window runs all three embedding predictions (the
 //     worst case). Target: at least 10x faster than real time; the counters
 //     give each stage's seconds.
-//   Timeline step: one streaming add of a chunk of frames (4 slots, 10
-//     finalized + 4 tentative frames) beside the model call; target under 50 us.
+//   Streaming steps beside the model call (target under 50 us): one timeline
+//     add of a chunk of frames (4 slots, 10 finalized + 4 tentative frames),
+//     and one Nemotron3 chunk with a model that hands back prepared outputs.
 // The model folders are written once under $TMPDIR/zorel-diarization-bench-v1.
 #include "bench/SyntheticModelWriter.h"
 #include "speech/diarization/DiarizerManager.h"
 #include "speech/diarization/DiarizerTimeline.h"
+#include "speech/diarization/nemotron3/Nemotron3Diarizer.h"
 #include "speech/foundation/ml/runtime/CpuModel.h"
 
 #include <benchmark/benchmark.h>
@@ -231,6 +233,63 @@ void BM_TimelineStreamingStep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TimelineStreamingStep)->Unit(benchmark::kMicrosecond);
+
+
+// One streaming chunk of the Nemotron3 diarizer ("fast": 90 ms of new audio)
+// beside a model call that only hands back prepared outputs: mel frames,
+// chunk cutting, input filling, output reading and the cache/FIFO update.
+class PreparedOutputs final : public brannowick::ml::Model {
+public:
+    explicit PreparedOutputs(const brannowick::Nemotron3Config& c) {
+        using brannowick::ml::MultiArray;
+        using brannowick::ml::MultiArrayDataType;
+        MultiArray preds({1, c.packedFrames(), c.numSpeakers}, MultiArrayDataType::Float32);
+        MultiArray hires({1, c.packedFrames() * c.upsampleFactor, c.numSpeakers}, MultiArrayDataType::Float32);
+        MultiArray embs({1, c.chunkEncFrames(), c.preEncoderDims}, MultiArrayDataType::Float32);
+        for (int64_t r = 0; r < c.packedFrames(); ++r) preds.setValue(r * c.numSpeakers + r % 3, 0.9);
+        outputs_ = {{"speaker_preds", brannowick::ml::FeatureValue::fromMultiArray(preds)},
+                    {"speaker_preds_10ms", brannowick::ml::FeatureValue::fromMultiArray(hires)},
+                    {"chunk_pre_encode_embs", brannowick::ml::FeatureValue::fromMultiArray(embs)}};
+    }
+    const brannowick::ml::ModelDescription& description() const override { return description_; }
+    const brannowick::ml::ModelConfiguration& configuration() const override { return configuration_; }
+    std::unique_ptr<brannowick::ml::FeatureProvider> prediction(const brannowick::ml::FeatureProvider&,
+                                                                const brannowick::ml::PredictionOptions&) const override {
+        return std::make_unique<brannowick::ml::DictionaryFeatureProvider>(outputs_);
+    }
+
+private:
+    brannowick::ml::ModelDescription description_;
+    brannowick::ml::ModelConfiguration configuration_;
+    std::map<std::string, brannowick::ml::FeatureValue> outputs_;
+};
+
+void BM_Nemotron3StreamingStep(benchmark::State& state) {
+    const auto config = brannowick::Nemotron3Config::fast();
+    brannowick::Nemotron3Models models(config, std::make_shared<PreparedOutputs>(config), std::vector<float>(512, 0.1f),
+                                       std::nullopt, 0);
+    brannowick::Nemotron3Diarizer diarizer(config, std::move(models));
+    const auto audio = syntheticSpeech(60);
+    const std::size_t step = 9 * 8 * 160;  // one chunk's core
+    diarizer.appendAudio(std::span<const float>(audio).first(16736));
+    diarizer.processBufferedAudio();
+    std::size_t at = 16736;
+    for (auto _ : state) {
+        if (at + step > audio.size()) {
+            state.PauseTiming();
+            diarizer.reset();
+            diarizer.appendAudio(std::span<const float>(audio).first(16736));
+            diarizer.processBufferedAudio();
+            at = 16736;
+            state.ResumeTiming();
+        }
+        diarizer.appendAudio(std::span<const float>(audio).subspan(at, step));
+        at += step;
+        auto chunks = diarizer.processBufferedAudio();
+        benchmark::DoNotOptimize(chunks);
+    }
+}
+BENCHMARK(BM_Nemotron3StreamingStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
