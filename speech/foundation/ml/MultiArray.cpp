@@ -1,6 +1,7 @@
 #include "speech/foundation/ml/MultiArray.h"
 
 #include "speech/foundation/ml/Float16.h"
+#include "speech/foundation/ml/MemoryLimit.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +48,9 @@ std::string_view dataTypeName(MultiArrayDataType type) {
 
 ArrayStorage ArrayStorage::allocate(std::size_t size, bool zeroFill) {
     std::size_t rounded = size == 0 ? kAlignment : (size + kAlignment - 1) / kAlignment * kAlignment;
-    if (rounded < size) throw ModelError(ModelError::Kind::allocationFailed, "Array storage too large");
+    if (rounded < size || rounded > singleAllocationLimit())
+        throw ModelError(ModelError::Kind::allocationFailed, "Array storage of " + std::to_string(size) + " bytes is larger than one buffer may be (" +
+                                                                 std::to_string(singleAllocationLimit() >> 20) + " MiB)");
     void* p = std::aligned_alloc(kAlignment, rounded);
     if (!p) throw ModelError(ModelError::Kind::allocationFailed, "Failed to allocate array storage of " + std::to_string(rounded) + " bytes");
     if (zeroFill) std::memset(p, 0, rounded);

@@ -5,22 +5,20 @@
 #include "speech/foundation/ml/runtime/WeightFile.h"
 #include "speech/foundation/ml/runtime/internal/HalfConvert.h"
 #include "speech/foundation/ml/runtime/internal/Kernel.h"
+#include "speech/foundation/ml/runtime/internal/ModelFolder.h"
 #include "speech/foundation/ml/runtime/internal/PackedGemm.h"
 #include "speech/foundation/ml/runtime/internal/SharedWeights.h"
 
 #include <cblas.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -264,10 +262,7 @@ struct ConstantCache {
         if (rel.rfind(prefix, 0) == 0) rel = rel.substr(prefix.size());
         const fs::path p = folder / rel;
         // A weight reference may not leave the model folder.
-        const auto canonicalFolder = fs::weakly_canonical(folder);
-        const auto canonicalFile = fs::weakly_canonical(p);
-        auto [a, b] = std::mismatch(canonicalFolder.begin(), canonicalFolder.end(), canonicalFile.begin(), canonicalFile.end());
-        if (a != canonicalFolder.end())
+        if (!liesInsideFolder(folder, p))
             throwDamaged(label + ": line " + std::to_string(at.line) + ": weight path \"" + path + "\" lies outside the model folder");
         auto w = WeightFile::open(p, label);
         files[path] = w;
@@ -769,20 +764,6 @@ FeatureDescription describe(const Port& p) {
     return d;
 }
 
-std::vector<int64_t> parseShapeText(const std::string& s) {
-    std::vector<int64_t> out;
-    std::string digits;
-    for (char c : s) {
-        if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
-        else if (!digits.empty()) {
-            out.push_back(std::stoll(digits));
-            digits.clear();
-        }
-    }
-    if (!digits.empty()) out.push_back(std::stoll(digits));
-    return out;
-}
-
 class CpuModel final : public Model {
 public:
     CpuModel(std::shared_ptr<const Plan> plan, ModelDescription description, ModelConfiguration configuration)
@@ -923,83 +904,23 @@ private:
     mutable std::vector<std::unique_ptr<Context>> pool_; // guarded by poolMutex_
 };
 
-std::string readFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 void applyMetadata(const fs::path& folder, const std::string& label, Plan& plan, ModelDescription& d) {
-    const fs::path p = folder / "metadata.json";
-    std::error_code ec;
-    if (!fs::exists(p, ec)) return;
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(readFile(p));
-    } catch (const std::exception& e) {
-        throwDamaged(label + ": metadata.json is not valid JSON: " + e.what());
-    }
-    if (j.is_array() && !j.empty()) j = j[0];
-    if (!j.is_object()) return;
-    if (auto h = j.find("mlProgramOperationTypeHistogram"); h != j.end() && h->is_object()) {
-        const auto& table = kernelTable();
-        for (const auto& [key, count] : h->items()) {
-            const auto dot = key.find('.');
-            const std::string op = dot == std::string::npos ? key : key.substr(dot + 1);
-            if (op != "const" && !table.count(op))
-                throwUnsupported(label + ": the operation \"" + op + "\" is not supported by this runtime");
-        }
-    }
-    auto readSchema = [&](const char* key) {
-        auto s = j.find(key);
-        if (s == j.end() || !s->is_array()) return;
-        for (const auto& e : *s) {
-            if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) continue;
-            const std::string name = e["name"];
-            if (auto en = e.find("enumeratedShapes"); en != e.end()) {
-                std::vector<std::vector<int64_t>> shapes;
-                if (en->is_string()) {
-                    // "[[1, 80, 100], [1, 80, 200]]"
-                    const std::string text = *en;
-                    std::size_t pos = 0;
-                    while ((pos = text.find('[', pos)) != std::string::npos) {
-                        const auto close = text.find(']', pos);
-                        if (close == std::string::npos) break;
-                        const std::string inner = text.substr(pos + 1, close - pos - 1);
-                        if (inner.find('[') == std::string::npos) shapes.push_back(parseShapeText(inner));
-                        pos = inner.find('[') == std::string::npos ? close + 1 : pos + 1;
-                    }
-                } else if (en->is_array()) {
-                    for (const auto& s2 : *en)
-                        if (s2.is_array()) shapes.push_back(s2.get<std::vector<int64_t>>());
-                }
-                if (!shapes.empty()) plan.enumerated[name] = shapes;
-            }
-            if (auto r = e.find("shapeRange"); r != e.end()) {
-                nlohmann::json ranges = *r;
-                if (ranges.is_string()) {
-                    try {
-                        ranges = nlohmann::json::parse(ranges.get<std::string>());
-                    } catch (const std::exception&) {
-                        continue;
-                    }
-                }
-                if (!ranges.is_array()) continue;
-                std::vector<std::pair<int64_t, int64_t>> out;
-                for (const auto& pair : ranges)
-                    if (pair.is_array() && pair.size() == 2 && pair[0].is_number() && pair[1].is_number())
-                        out.emplace_back(pair[0].get<int64_t>(), pair[1].get<int64_t>());
-                if (!out.empty()) plan.ranges[name] = out;
-            }
-        }
+    ModelMetadata metadata = readModelMetadata(folder, label);
+    const auto& table = kernelTable();
+    for (const auto& op : metadata.operations)
+        if (op != "const" && !table.count(op)) throwUnsupported(label + ": the operation \"" + op + "\" is not supported by this runtime");
+    // Shapes and ranges must fit the rank the program declares for the input.
+    auto checkRank = [&](const std::string& name, std::size_t rank, const char* what) {
+        for (const auto& port : plan.inputs)
+            if (port.name == name && !port.type.shape.empty() && port.type.shape.size() != rank)
+                throwDamaged(label + ": metadata.json gives the input \"" + name + "\" " + what + " of rank " + std::to_string(rank) +
+                             ", the program declares " + port.type.text());
     };
-    readSchema("inputSchema");
-    for (const char* key : {"author", "shortDescription", "version", "license"})
-        if (auto v = j.find(key); v != j.end() && v->is_string()) d.metadata[key] = *v;
-    if (auto u = j.find("userDefinedMetadata"); u != j.end() && u->is_object())
-        for (const auto& [k, v] : u->items())
-            if (v.is_string()) d.metadata[k] = v;
+    for (const auto& [name, shapes] : metadata.enumerated) checkRank(name, shapes.front().size(), "enumerated shapes");
+    for (const auto& [name, ranges] : metadata.ranges) checkRank(name, ranges.size(), "a shape range");
+    plan.enumerated = std::move(metadata.enumerated);
+    plan.ranges = std::move(metadata.ranges);
+    for (auto& [k, v] : metadata.descriptions) d.metadata[k] = std::move(v);
 }
 
 // OpenBLAS starts one thread per core, and its threads wait for each other by
@@ -1053,7 +974,7 @@ std::shared_ptr<Model> loadCpuModel(const fs::path& folder, const ModelConfigura
             throwUnsupported(label + ": neural-network models (not programs) are not supported by this runtime");
         throwDamaged(label + ": model.mil is missing");
     }
-    const Program program = parseProgram(readFile(milPath), label + "/model.mil");
+    const Program program = parseProgram(readModelFile(folder, "model.mil", label), label + "/model.mil");
     const Function* fn = nullptr;
     if (configuration.functionName) {
         fn = program.function(*configuration.functionName);

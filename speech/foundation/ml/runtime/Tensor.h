@@ -7,6 +7,7 @@
 //
 // Thread-safety: thread-compatible value type.
 
+#include "speech/foundation/ml/MemoryLimit.h"
 #include "speech/foundation/ml/runtime/Types.h"
 
 #include <algorithm>
@@ -39,6 +40,15 @@ inline Storage storageOf(DType t) {
 
 std::string shapeText(std::span<const int64_t> shape);
 
+inline std::size_t elementBytes(Storage storage) {
+    switch (storage) {
+    case Storage::real: return sizeof(float);
+    case Storage::integer: return sizeof(int32_t);
+    case Storage::text: return sizeof(std::string);
+    }
+    return sizeof(std::string);
+}
+
 struct Tensor {
     static constexpr int64_t kMaxElements = int64_t{1} << 32;
     DType dtype = DType::fp32;
@@ -63,12 +73,16 @@ struct Tensor {
     // Sets type and shape and sizes the storage, keeping its capacity so a
     // prediction that repeats the shapes of the last one does not allocate.
     // Throws ModelError(predictionFailed) for a negative or oversized shape
-    // (a hostile program must not ask for unbounded memory).
+    // and ModelError(allocationFailed) for one larger than a single buffer may
+    // be (a hostile program must not ask for unbounded memory).
     void reset(DType type, std::span<const int64_t> newShape) {
         int64_t total = 1;
         for (int64_t d : newShape)
             if (d < 0 || __builtin_mul_overflow(total, d, &total) || total > kMaxElements)
                 throw ModelError(ModelError::Kind::predictionFailed, "A tensor of shape " + shapeText(newShape) + " is too large or invalid");
+        if (!withinAllocationLimit(total, elementBytes(storageOf(type))))
+            throw ModelError(ModelError::Kind::allocationFailed, "A tensor of shape " + shapeText(newShape) + " needs more memory than one buffer may take (" +
+                                                                     std::to_string(singleAllocationLimit() >> 20) + " MiB)");
         dtype = type;
         shape.assign(newShape.begin(), newShape.end());
         const auto n = static_cast<std::size_t>(total);

@@ -52,7 +52,8 @@ uint32_t WeightFile::codeOf(DType t) {
 
 std::shared_ptr<const WeightFile> WeightFile::open(const std::filesystem::path& path, const std::string& label) {
     Fd fd;
-    fd.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a FIFO for reading would otherwise wait for a writer.
+    fd.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd.fd < 0) throwDamaged(label + ": cannot open the weight file " + path.string() + ": " + std::strerror(errno));
     struct stat st {};
     if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) throwDamaged(label + ": the weight file " + path.string() + " is not a regular file");

@@ -7,6 +7,7 @@
 #include "speech/foundation/ml/runtime/internal/SharedWeights.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace rt_test;
@@ -211,6 +212,22 @@ TEST(CpuModel, BadInputsAreRefusedByKind) {
     }
 }
 
+TEST(CpuModel, TensorsLargerThanOneBufferMayBeAreRefusedWithAModelError) {
+    // 2^32 elements: 16 GiB of floats, over the per-buffer limit on any machine
+    // (a quarter of physical memory, at most 8 GiB).
+    const std::string mil = "program(1.3)\n{\n    func main<ios18>(tensor<int32, [2]> shape) {\n"
+                            "        tensor<fp32, [?, ?]> y = fill(shape = shape, value = fp32(0x0p+0))[name = string(\"f\")];\n    } -> (y);\n}\n";
+    TempDir dir;
+    auto model = loadCpuModel(writeModel(dir.path(), mil), {});
+    try {
+        predict(*model, {{"shape", arrayOf({2}, {65536, 65536}, MultiArrayDataType::Int32)}});
+        ADD_FAILURE();
+    } catch (const ModelError& e) {
+        EXPECT_EQ(e.kind(), ModelError::Kind::allocationFailed) << e.what();
+    }
+    EXPECT_THROW(MultiArray({65536, 65536}, MultiArrayDataType::Float32), ModelError);
+}
+
 TEST(CpuModel, OutputBackingsAreWrittenAndOutputsNeverAliasInputs) {
     const std::string mil = "program(1.3)\n{\n    func main<ios18>(tensor<fp32, [3]> x) {\n"
                             "        tensor<fp32, [3]> y = sigmoid(x = x)[name = string(\"s\")];\n    } -> (y, x);\n}\n";
@@ -309,6 +326,9 @@ TEST(CpuModel, UnsupportedAndDamagedModelsAreToldApart) {
         const char* text;
     };
     const std::string relu = "program(1.0)\n{\n    func main<ios17>(tensor<fp32, [2]> x) {\n        tensor<fp32, [2]> y = relu(x = x)[name = tensor<string, []>(\"r\")];\n    } -> (y);\n}\n";
+    auto schema = [](const std::string& enumerated) {
+        return R"([{"inputSchema": [{"name": "x", "hasShapeFlexibility": "1", "enumeratedShapes": )" + enumerated + "}]}]";
+    };
     const std::vector<Case> cases = {
         {"unknown operation", [&](const fs::path& r) { return writeModel(r, program({{"x", {2}, {}}}, "        tensor<fp32, [2]> y = frobnicate(x = x)[name = string(\"f\")];", {"y"}), nullptr, {}, "A.mlmodelc"); },
          ModelError::Kind::unsupported, "\"frobnicate\""},
@@ -330,12 +350,43 @@ TEST(CpuModel, UnsupportedAndDamagedModelsAreToldApart) {
          ModelError::Kind::loadFailed, "unknown variable \"nothing\""},
         {"bad metadata", [&](const fs::path& r) { return writeModel(r, relu, nullptr, "{not json", "J.mlmodelc"); },
          ModelError::Kind::loadFailed, "metadata.json"},
+        {"enumerated shapes of different ranks", [&](const fs::path& r) { return writeModel(r, relu, nullptr, schema(R"([[1], [1, 4]])"), "K.mlmodelc"); },
+         ModelError::Kind::loadFailed, "mixes shapes of rank 1 and 2"},
+        {"enumerated shapes of another rank than the program's", [&](const fs::path& r) { return writeModel(r, relu, nullptr, schema(R"([[1, 2], [1, 4]])"), "L.mlmodelc"); },
+         ModelError::Kind::loadFailed, "of rank 2"},
+        {"enumerated dimensions as strings", [&](const fs::path& r) { return writeModel(r, relu, nullptr, schema(R"([["2"]])"), "M.mlmodelc"); },
+         ModelError::Kind::loadFailed, "not a size"},
+        {"enumerated shapes as a string that is not a list", [&](const fs::path& r) { return writeModel(r, relu, nullptr, schema(R"("[[2]")"), "N.mlmodelc"); },
+         ModelError::Kind::loadFailed, "not valid JSON"},
+        {"twenty-digit dimension", [&](const fs::path& r) { return writeModel(r, relu, nullptr, schema("[[99999999999999999999]]"), "O.mlmodelc"); },
+         ModelError::Kind::loadFailed, "not a size"},
+        {"shape range that is not pairs", [&](const fs::path& r) { return writeModel(r, relu, nullptr, R"([{"inputSchema": [{"name": "x", "shapeRange": "[[1e30, 2]]"}]}])", "P.mlmodelc"); },
+         ModelError::Kind::loadFailed, "not a [lower, upper] pair"},
+        {"metadata nested 100,000 levels", [&](const fs::path& r) { return writeModel(r, relu, nullptr, std::string(100000, '[') + std::string(100000, ']'), "Q.mlmodelc"); },
+         ModelError::Kind::loadFailed, "nests deeper"},
+        {"metadata that is a FIFO", [&](const fs::path& r) { auto d = writeModel(r, relu, nullptr, {}, "R.mlmodelc"); ::mkfifo((d / "metadata.json").c_str(), 0600); return d; },
+         ModelError::Kind::loadFailed, "metadata.json is not a regular file"},
+        {"weight file that is a FIFO", [&](const fs::path& r) {
+             auto d = writeModel(r, program({{"x", {2}, {}}}, "        tensor<fp32, [16]> w = const()[name = string(\"w\"), val = " + blob("fp32", {16}, 64) + "];", {"w"}), nullptr, {}, "S.mlmodelc");
+             fs::create_directories(d / "weights");
+             ::mkfifo((d / "weights" / "weight.bin").c_str(), 0600);
+             return d; },
+         ModelError::Kind::loadFailed, "is not a regular file"},
+        {"program linked to a file outside the folder", [&](const fs::path& r) {
+             writeFile(r / "secret.txt", "hunter2 is not a program");
+             auto d = writeModel(r, relu, nullptr, {}, "T.mlmodelc");
+             fs::remove(d / "model.mil");
+             fs::create_symlink(r / "secret.txt", d / "model.mil");
+             return d; },
+         ModelError::Kind::loadFailed, "model.mil lies outside the model folder"},
     };
     for (const auto& c : cases) {
         std::string message;
         const auto folder = c.make(dir.path());
         EXPECT_EQ(loadErrorKind(folder, &message), c.kind) << c.name << ": " << message;
         EXPECT_NE(message.find(c.text), std::string::npos) << c.name << ": " << message;
+        // Nothing of a file outside the model reaches the message.
+        EXPECT_EQ(message.find("hunter2"), std::string::npos) << c.name << ": " << message;
     }
     // Through the loader, a package is refused as unsupported rather than "no runtime".
     try {

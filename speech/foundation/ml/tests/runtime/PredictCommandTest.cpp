@@ -90,6 +90,17 @@ TEST(PredictCommand, ReportsAMissingInputAndABadArgument) {
     std::tie(status, text) = runTool("predict " + model.string() + " " + (dir.path() / "out").string() + " x");
     EXPECT_NE(status, 0);
     EXPECT_NE(text.find("name=path.npy"), std::string::npos) << text;
+    // An int64 value a 32-bit input cannot hold is refused, never cut.
+    std::string dict = "{'descr': '<i8', 'fortran_order': False, 'shape': (2,), }";
+    while ((10 + dict.size() + 1) % 64) dict += ' ';
+    dict += '\n';
+    std::string bytes = std::string("\x93NUMPY\x01\x00", 8) + static_cast<char>(dict.size()) + '\0' + dict;
+    for (int64_t v : {int64_t{1}, int64_t{1} << 40}) bytes.append(reinterpret_cast<const char*>(&v), 8);
+    writeFile(dir.path() / "wide.npy", bytes);
+    std::tie(status, text) = runTool("predict " + model.string() + " " + (dir.path() / "out").string() + " x=" + (dir.path() / "wide.npy").string());
+    EXPECT_EQ(status, 1) << text;
+    EXPECT_NE(text.find("input \"x\""), std::string::npos) << text;
+    EXPECT_NE(text.find("1099511627776"), std::string::npos) << text;
 }
 
 #endif
