@@ -53,59 +53,120 @@ std::int64_t sizeOf(const nlohmann::json& entry) {
   return -1;
 }
 
-void listInto(const std::string& repository, const std::string& revision, const std::string& path,
-              const IncludePredicate& include, const FetchOperation& fetch, std::vector<std::string>& chain,
-              std::vector<RemoteFile>& results) {
-  std::string treePath = "tree/" + revision;
-  if (!path.empty()) treePath += "/" + path;
-  std::optional<std::string> next = ModelRegistry::apiModelsURL(repository, treePath);
+// A hub listing is outside input: a tree nested without end, or pages without
+// end, is reported as an invalid listing rather than followed. Real model
+// repositories nest a few levels and hold at most some thousands of files.
+constexpr std::size_t kMaxDepth = 32;
+constexpr std::size_t kMaxEntries = 100000;
+constexpr std::size_t kMaxPages = 10000;
+
+struct Entry {
+  std::string path;
+  bool isDirectory = false;
+  std::int64_t size = -1;
+};
+
+// One folder being listed: its remaining entries on the current page and the
+// page to fetch after them.
+struct Folder {
+  std::string path;
+  std::optional<std::string> next;
   std::vector<std::string> visited;
-  chain.push_back(path);
-  while (next) {
-    const std::string url = *next;
-    if (std::find(visited.begin(), visited.end(), url) != visited.end()) {
-      logger().warning("Pagination cursor for " + (path.empty() ? std::string("repo root") : path) + " repeats " +
-                       url + "; stopping after " + std::to_string(visited.size()) + " page(s).");
-      break;
+  std::vector<Entry> entries;
+  std::size_t index = 0;
+};
+
+[[noreturn]] void refuseListing(const std::string& repository, const std::string& why) {
+  logger().error("The listing of " + repository + " is invalid: " + why);
+  throw DownloadError::invalidResponse();
+}
+
+// Reads one page into `folder`, keeping the entries that may be used.
+void readPage(const std::string& repository, Folder& folder, const FetchOperation& fetch) {
+  const std::string url = *folder.next;
+  folder.next.reset();
+  const std::string& path = folder.path;
+  if (std::find(folder.visited.begin(), folder.visited.end(), url) != folder.visited.end()) {
+    logger().warning("Pagination cursor for " + (path.empty() ? std::string("repo root") : path) + " repeats " + url +
+                     "; stopping after " + std::to_string(folder.visited.size()) + " page(s).");
+    return;
+  }
+  folder.visited.push_back(url);
+  DataResult page = fetch(url);
+  const long status = page.response.statusCode;
+  if (status == 429 || status == 503) {
+    throw DownloadError::rateLimited(
+        static_cast<int>(status), "Rate limited while " +
+                                      (path.empty() ? std::string("listing files") : "listing files in " + path) +
+                                      " (HTTP " + std::to_string(status) + ")");
+  }
+  checkListingBody(page.body, path);
+  nlohmann::json body;
+  try {
+    body = nlohmann::json::parse(page.body);
+  } catch (const nlohmann::json::exception&) {
+    throw DownloadError::invalidResponse();
+  }
+  if (!body.is_array() || !std::all_of(body.begin(), body.end(), [](const auto& e) { return e.is_object(); }))
+    throw DownloadError::invalidResponse();
+  folder.entries.clear();
+  folder.index = 0;
+  for (const auto& entry : body) {
+    const auto pathIt = entry.find("path");
+    const auto typeIt = entry.find("type");
+    if (pathIt == entry.end() || !pathIt->is_string() || typeIt == entry.end() || !typeIt->is_string()) continue;
+    std::string entryPath = pathIt->get<std::string>();
+    const std::string type = typeIt->get<std::string>();
+    if (type != "directory" && type != "file") continue;
+    // Paths come from the network: only plain relative paths may reach the disk.
+    if (!isSafeRepositoryPath(entryPath)) {
+      logger().warning("Skipping unsafe path in listing of " + repository + ": " + internal::printable(entryPath));
+      continue;
     }
-    visited.push_back(url);
-    DataResult page = fetch(url);
-    const long status = page.response.statusCode;
-    if (status == 429 || status == 503) {
-      throw DownloadError::rateLimited(
-          static_cast<int>(status), "Rate limited while " +
-                                        (path.empty() ? std::string("listing files") : "listing files in " + path) +
-                                        " (HTTP " + std::to_string(status) + ")");
-    }
-    checkListingBody(page.body, path);
-    const nlohmann::json body = nlohmann::json::parse(page.body);
-    if (!body.is_array() || !std::all_of(body.begin(), body.end(), [](const auto& e) { return e.is_object(); }))
-      throw DownloadError::invalidResponse();
-    for (const auto& entry : body) {
-      const auto pathIt = entry.find("path");
-      const auto typeIt = entry.find("type");
-      if (pathIt == entry.end() || !pathIt->is_string() || typeIt == entry.end() || !typeIt->is_string()) continue;
-      const std::string entryPath = pathIt->get<std::string>();
-      const std::string type = typeIt->get<std::string>();
-      if (type != "directory" && type != "file") continue;
-      // Paths come from the network: only plain relative paths may reach the disk.
-      if (!isSafeRepositoryPath(entryPath)) {
-        logger().warning("Skipping unsafe path in listing of " + repository + ": " + internal::printable(entryPath));
+    folder.entries.push_back(Entry{std::move(entryPath), type == "directory", sizeOf(entry)});
+  }
+  folder.next = nextPageURL(page.response);
+}
+
+// Depth first, in the order the hub lists entries; iterative so that the
+// depth of the tree never becomes the depth of the call stack.
+std::vector<RemoteFile> listFolders(const std::string& repository, const std::string& revision, const std::string& path,
+                                    const IncludePredicate& include, const FetchOperation& fetch) {
+  std::vector<RemoteFile> results;
+  std::vector<Folder> open;
+  std::size_t entries = 0, pages = 0;
+  auto enter = [&](const std::string& folderPath) {
+    if (open.size() >= kMaxDepth) refuseListing(repository, "folders nest deeper than " + std::to_string(kMaxDepth) + " levels");
+    std::string treePath = "tree/" + ModelRegistry::encodedRevision(revision);
+    if (!folderPath.empty()) treePath += "/" + folderPath;
+    open.push_back(Folder{folderPath, ModelRegistry::apiModelsURL(repository, treePath), {}, {}, 0});
+  };
+  enter(path);
+  while (!open.empty()) {
+    Folder& folder = open.back();
+    if (folder.index == folder.entries.size()) {
+      if (!folder.next) {
+        open.pop_back();
         continue;
       }
-      if (type == "directory") {
-        if (std::find(chain.begin(), chain.end(), entryPath) != chain.end()) {
-          logger().warning("Skipping folder " + entryPath + " that is already being listed");
-          continue;
-        }
-        if (include(entryPath, true)) listInto(repository, revision, entryPath, include, fetch, chain, results);
-      } else if (include(entryPath, false)) {
-        results.push_back(RemoteFile{entryPath, sizeOf(entry)});
-      }
+      if (++pages > kMaxPages) refuseListing(repository, "more than " + std::to_string(kMaxPages) + " pages");
+      readPage(repository, folder, fetch);
+      continue;
     }
-    next = nextPageURL(page.response);
+    const Entry entry = folder.entries[folder.index++];
+    if (++entries > kMaxEntries) refuseListing(repository, "more than " + std::to_string(kMaxEntries) + " entries");
+    if (entry.isDirectory) {
+      const bool beingListed = std::any_of(open.begin(), open.end(), [&](const Folder& f) { return f.path == entry.path; });
+      if (beingListed) {
+        logger().warning("Skipping folder " + entry.path + " that is already being listed");
+        continue;
+      }
+      if (include(entry.path, true)) enter(entry.path);
+    } else if (include(entry.path, false)) {
+      results.push_back(RemoteFile{entry.path, entry.size});
+    }
   }
-  chain.pop_back();
+  return results;
 }
 
 FetchOperation bind(const HubSession& session, std::stop_token stop) {
@@ -130,10 +191,7 @@ bool isSafeRepositoryPath(std::string_view path) {
 
 std::vector<RemoteFile> listTree(const std::string& repository, const std::string& revision, const std::string& path,
                                  const IncludePredicate& include, const FetchOperation& fetch) {
-  std::vector<RemoteFile> results;
-  std::vector<std::string> chain;
-  listInto(repository, revision, path, include, fetch, chain, results);
-  return results;
+  return listFolders(repository, revision, path, include, fetch);
 }
 
 DataResult fetch(const std::string& url, const HubSession& session, std::stop_token stop) {

@@ -6,7 +6,9 @@
 // Entries whose path comes from the network are checked before use: absolute
 // paths, empty, "." or ".." segments, backslashes and control characters are
 // skipped with a warning, and a folder entry naming the folder being listed is
-// not entered again.
+// not entered again. A listing that nests folders deeper than 32 levels, or
+// holds more than 100,000 entries or 10,000 pages, is refused as
+// DownloadError::invalidResponse, as is a page that is not JSON.
 //
 // Runs on the caller's thread, one request at a time; no shared state.
 

@@ -61,6 +61,7 @@ bool revisionMatches(const fs::path& folder, const std::string& revision) {
 }
 
 void revisionMarker(const fs::path& folder, const std::string& revision) {
+  ModelRegistry::encodedRevision(revision);  // refused before the folder is touched
   if (revisionMatches(folder, revision)) {
     fs::create_directories(folder);
     return;

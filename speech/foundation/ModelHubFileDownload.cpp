@@ -63,7 +63,7 @@ void storeValidator(const HttpResponse& response, const fs::path& validatorFile)
 HttpRequest fileRequest(const std::string& path, const std::string& repoId, const std::string& revision,
                         double timeoutSeconds) {
   const std::string url = ModelRegistry::baseURL() + "/" + ModelRegistry::resolveRepoPath(repoId) + "/resolve/" +
-                          revision + "/" + percentEncodePath(path);
+                          ModelRegistry::encodedRevision(revision) + "/" + percentEncodePath(path);
   if (!isValidUrl(url)) throw ModelRegistry::Error(url);
   HttpRequest request;
   request.url = url;

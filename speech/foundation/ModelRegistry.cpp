@@ -110,8 +110,23 @@ std::string resolveRevision(const std::string& repoPath, const std::string& defa
   return defaultRevision;
 }
 
+std::string encodedRevision(const std::string& revision) {
+  if (revision.empty()) throw Error::invalidRevision(revision, "it is empty");
+  if (revision.front() == '/') throw Error::invalidRevision(revision, "it starts with \"/\"");
+  std::size_t start = 0;
+  while (true) {
+    const auto slash = revision.find('/', start);
+    const auto segment = revision.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (segment.empty() || segment == "." || segment == "..")
+      throw Error::invalidRevision(revision, "it has an empty, \".\" or \"..\" segment");
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return percentEncodePath(revision);
+}
+
 std::string fileURL(const std::string& repoPath, const std::string& filePath, const std::string& revision) {
-  return checked(baseURL() + "/" + resolveRepoPath(repoPath) + "/resolve/" + revision + "/" + filePath);
+  return checked(baseURL() + "/" + resolveRepoPath(repoPath) + "/resolve/" + encodedRevision(revision) + "/" + filePath);
 }
 std::string apiModelsURL(const std::string& repoPath, const std::string& suffix) {
   return checked(baseURL() + "/api/models/" + resolveRepoPath(repoPath) + "/" + suffix);
@@ -120,10 +135,10 @@ std::string apiDatasetsURL(const std::string& datasetPath, const std::string& su
   return checked(baseURL() + "/api/datasets/" + datasetPath + "/" + suffix);
 }
 std::string datasetFileURL(const std::string& datasetPath, const std::string& filePath, const std::string& revision) {
-  return checked(baseURL() + "/datasets/" + datasetPath + "/resolve/" + revision + "/" + filePath);
+  return checked(baseURL() + "/datasets/" + datasetPath + "/resolve/" + encodedRevision(revision) + "/" + filePath);
 }
 std::string datasetResolveBase(const std::string& datasetPath, const std::string& revision) {
-  return baseURL() + "/datasets/" + datasetPath + "/resolve/" + revision;
+  return baseURL() + "/datasets/" + datasetPath + "/resolve/" + encodedRevision(revision);
 }
 
 std::optional<ProxySettings> makeProxyConfiguration(const std::string& address, const std::string& scheme) {

@@ -19,14 +19,21 @@ namespace brannowick {
 
 namespace ModelRegistry {
 
-// Thrown when a composed address does not form a URL.
+// Thrown when a composed address does not form a URL, or when a revision
+// could not safely become part of one.
 class Error : public std::runtime_error {
  public:
   explicit Error(std::string url)
       : std::runtime_error("Invalid URL construction: " + url), url_(std::move(url)) {}
+  // url() is empty: the revision never became an address.
+  static Error invalidRevision(const std::string& revision, const std::string& reason) {
+    return Error("Invalid revision \"" + revision + "\": " + reason, Message{});
+  }
   const std::string& url() const noexcept { return url_; }
 
  private:
+  struct Message {};
+  Error(const std::string& message, Message) : std::runtime_error(message) {}
   std::string url_;
 };
 
@@ -45,6 +52,13 @@ void setRevisionOverrides(OverrideTable table);
 
 std::string resolveRepoPath(const std::string& repoPath);
 std::string resolveRevision(const std::string& repoPath, const std::string& defaultRevision);
+
+// A revision (branch, tag, commit or "refs/pr/N") as it enters an address or
+// the cache: each "/"-separated segment percent-encoded. Throws
+// Error::invalidRevision for an empty revision, a leading "/", or an empty,
+// "." or ".." segment, so a revision can never reach another repository's
+// path on the hub.
+std::string encodedRevision(const std::string& revision);
 
 std::string fileURL(const std::string& repoPath, const std::string& filePath, const std::string& revision);
 std::string apiModelsURL(const std::string& repoPath, const std::string& suffix);

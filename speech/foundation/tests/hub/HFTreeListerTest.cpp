@@ -106,9 +106,77 @@ TEST_F(ListerTest, StatusAndBodyErrors) {
       }
     }
   }
-  ScriptedPages notJson;
-  notJson.page(root, "{not json");
-  EXPECT_THROW(HFTreeLister::listTree("T/r", "main", "", all, notJson.fetch()), nlohmann::json::parse_error);
+  for (const char* body : {"{not json", "[{\"type\":\"file\",\"path\":\"a\",\"size\":1e400}]", "\"unterminated"}) {
+    ScriptedPages notJson;
+    notJson.page(root, body);
+    try {
+      HFTreeLister::listTree("T/r", "main", "", all, notJson.fetch());
+      ADD_FAILURE() << "no error for " << body;
+    } catch (const DownloadError& e) {
+      EXPECT_EQ(e.kind(), DownloadError::Kind::invalidResponse) << body;
+    }
+  }
+}
+
+TEST_F(ListerTest, EndlessListingsAreRefusedAsInvalid) {
+  struct Row {
+    const char* name;
+    HFTreeLister::FetchOperation fetch;
+    const char* logged;
+  };
+  std::size_t requests = 0;
+  const Row rows[] = {
+      // Every folder holds one more folder: once followed until the stack overflowed.
+      {"folders without end",
+       [&](const std::string& url) {
+         ++requests;
+         const std::string folder = url.substr(root.size() + (url.size() > root.size() ? 1 : 0));
+         DataResult r;
+         r.response.statusCode = 200;
+         r.body = R"json([{"type":"directory","path":")json" + (folder.empty() ? "" : folder + "/") + "d\"}]";
+         return r;
+       },
+       "folders nest deeper than 32 levels"},
+      {"pages without end",
+       [&](const std::string&) {
+         DataResult r;
+         r.response.statusCode = 200;
+         r.body = "[]";
+         r.response.headers.add("Link", "<http://hub.test/page/" + std::to_string(++requests) + ">; rel=next");
+         return r;
+       },
+       "more than 10000 pages"},
+      {"entries without end",
+       [&](const std::string&) {
+         ++requests;
+         DataResult r;
+         r.response.statusCode = 200;
+         r.body = "[";
+         for (int k = 0; k <= 100000; ++k) r.body += (k ? "," : "") + std::string(R"json({"type":"file","path":"f)json") + std::to_string(k) + "\"}";
+         r.body += "]";
+         return r;
+       },
+       "more than 100000 entries"},
+  };
+  for (const auto& row : rows) {
+    requests = 0;
+    try {
+      HFTreeLister::listTree("T/r", "main", "", all, row.fetch);
+      ADD_FAILURE() << row.name;
+    } catch (const DownloadError& e) {
+      EXPECT_EQ(e.kind(), DownloadError::Kind::invalidResponse) << row.name;
+    }
+    EXPECT_LE(requests, 10000u) << row.name;
+    EXPECT_TRUE(log->contains(std::string("The listing of T/r is invalid: ") + row.logged)) << row.name;
+  }
+}
+
+TEST_F(ListerTest, ARevisionThatLeavesTheRepositoryIsRefusedBeforeAnyRequest) {
+  ScriptedPages pages;
+  EXPECT_THROW(HFTreeLister::listTree("T/r", "../../../other/repo/tree/main", "", all, pages.fetch()), ModelRegistry::Error);
+  EXPECT_TRUE(pages.fetched.empty());
+  pages.page("http://hub.test/api/models/T/r/tree/refs/pr/1", "[]");
+  EXPECT_TRUE(HFTreeLister::listTree("T/r", "refs/pr/1", "", all, pages.fetch()).empty());
 }
 
 TEST_F(ListerTest, PathsFromTheNetworkAreCheckedAndFoldersAreNotReentered) {

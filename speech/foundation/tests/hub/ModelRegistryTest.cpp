@@ -50,6 +50,24 @@ TEST_F(RegistryTest, AddressBuilders) {
   EXPECT_EQ(ModelRegistry::datasetResolveBase("d s", "main"), "not a url/datasets/d s/resolve/main");
 }
 
+TEST_F(RegistryTest, RevisionsStayInsideTheirRepository) {
+  ModelRegistry::setBaseURL("http://hub.test");
+  EXPECT_EQ(ModelRegistry::encodedRevision("refs/pr/1"), "refs/pr/1");
+  EXPECT_EQ(ModelRegistry::encodedRevision("v1 beta?x#y%2e"), "v1%20beta%3Fx%23y%252e");
+  EXPECT_EQ(ModelRegistry::fileURL("T/a", "f.bin", "v1 beta"), "http://hub.test/T/a/resolve/v1%20beta/f.bin");
+  for (const std::string revision : {"", "/main", "../../../other/repo/resolve/main", "main/..", "a/./b", "a//b", "main/", "."}) {
+    try {
+      ModelRegistry::encodedRevision(revision);
+      ADD_FAILURE() << revision;
+    } catch (const ModelRegistry::Error& e) {
+      EXPECT_NE(std::string(e.what()).find("Invalid revision \"" + revision + "\""), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(ModelRegistry::fileURL("T/a", "f.bin", revision), ModelRegistry::Error) << revision;
+    EXPECT_THROW(ModelRegistry::datasetFileURL("d/s", "f.bin", revision), ModelRegistry::Error) << revision;
+    EXPECT_THROW(ModelRegistry::datasetResolveBase("d/s", revision), ModelRegistry::Error) << revision;
+  }
+}
+
 TEST_F(RegistryTest, ProxiesFromTheEnvironment) {
   const auto https = ModelRegistry::makeProxyConfiguration("http://proxy.local:8080", "HTTPS");
   ASSERT_TRUE(https && https->https);

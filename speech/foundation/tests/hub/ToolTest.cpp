@@ -61,6 +61,16 @@ TEST_F(ToolTest, UrlFetchAndDownloadAgainstTheHub) {
   const auto missing = runTool("fetch vad none.bin --to '" + (temp / "none.bin").string() + "'");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.output.find("Failed to download none.bin"), std::string::npos);
+
+  // A revision may not walk to another repository's files.
+  hub().addFile("other/repo", "config.json", {"not yours"});
+  const fs::path escaped = temp / "escaped.json";
+  for (const std::string command : {"fetch vad config.json --to '" + escaped.string() + "'", std::string("url vad config.json")}) {
+    const auto refused = runTool(command + " --revision ../../../other/repo/resolve/main");
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("Invalid revision \"../../../other/repo/resolve/main\""), std::string::npos) << refused.output;
+  }
+  EXPECT_FALSE(fs::exists(escaped));
 }
 
 }  // namespace
