@@ -7,8 +7,10 @@
 // write leaves the previous file whole. Before writing, keys another process
 // changed in the file since this store last saw it are taken in, so two
 // running copies do not undo each other's changes (the last writer of a key
-// wins). A file that cannot be parsed is moved
-// aside to "<file>.corrupt" (never deleted) and the suite starts empty.
+// wins). A file that cannot be parsed (or nests values deeper than 64
+// levels) is moved aside to "<file>.corrupt" (never deleted) and the suite
+// starts empty; a single entry whose value cannot be read is left out, logged
+// with its key but never its value, and the other entries are kept.
 //
 // File format: one JSON object of key to value. Bool, integer, double, string
 // and array map to their JSON forms; data is {"$data": "<base64>"}, a date is

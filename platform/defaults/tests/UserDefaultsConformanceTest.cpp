@@ -1,6 +1,7 @@
 // Runs the same behaviour checks against every UserDefaults implementation.
 #include "platform/defaults/InMemoryUserDefaults.h"
 #include "platform/defaults/JsonFileUserDefaults.h"
+#include "platform/log/RecordingLogSink.h"
 
 #include <gtest/gtest.h>
 
@@ -189,17 +190,55 @@ TEST(JsonFileUserDefaults, StoredFormIsPlainJsonWithTaggedDataAndDates) {
 }
 
 TEST(JsonFileUserDefaults, CorruptFileIsKeptAsideAndStoreStartsEmpty) {
+  const std::string unreadable[] = {
+      "{ this is not json",
+      "[1, 2]",
+      "{\"a\": 1} trailing",
+      "{\"a\": 01}",
+      "{\"a\": \"\\q\"}",
+      // 5,000 levels in about 10 KB: once decoded recursively until the stack overflowed.
+      "{\"deep\": " + std::string(5000, '[') + std::string(5000, ']') + "}",
+  };
+  for (const auto& text : unreadable) {
+    TempFolder folder;
+    {
+      std::ofstream out(folder.path / "zorel.json");
+      out << text;
+    }
+    JsonFileUserDefaults d(folder.path, "zorel");
+    EXPECT_TRUE(d.keys().empty()) << text.substr(0, 40);
+    EXPECT_TRUE(std::filesystem::exists(folder.path / "zorel.json.corrupt")) << text.substr(0, 40);
+    d.set("a", 1);
+    JsonFileUserDefaults again(folder.path, "zorel");
+    EXPECT_EQ(again.integerValue("a"), 1);
+  }
+}
+
+TEST(JsonFileUserDefaults, OneUnreadableValueDropsOnlyItsEntry) {
+  auto sink = std::make_shared<RecordingLogSink>();
+  ScopedProcessLogSink scoped(sink);
   TempFolder folder;
   {
-    std::ofstream out(folder.path / "zorel.json");
-    out << "{ this is not json";
+    std::ofstream out(folder.path / "zorel.json", std::ios::binary);
+    out << R"({"kept": 1, "tooLarge": 1e400, "badData": {"$data": 5}, "notBase64": {"$data": "a!=="},)"
+        << R"( "nested": {"x": [1, -1e999]}, "badDate": {"$date": "soon"}, "nothing": null,)"
+        << "\"notUtf8\": \"caf\xe9\", \"also\": {\"$date\": 12.5}}";
   }
   JsonFileUserDefaults d(folder.path, "zorel");
-  EXPECT_TRUE(d.keys().empty());
-  EXPECT_TRUE(std::filesystem::exists(folder.path / "zorel.json.corrupt"));
-  d.set("a", 1);
+  EXPECT_EQ(d.keys(), (std::vector<std::string>{"also", "kept"}));
+  EXPECT_EQ(d.integerValue("kept"), 1);
+  EXPECT_EQ(d.dateValue("also")->secondsSinceReferenceDate, 12.5);
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "zorel.json.corrupt"));
+  std::string logged;
+  for (const auto& r : sink->records("com.tolqa.zorel2", "UserDefaults")) logged += r.message + "\n";
+  for (const char* key : {"tooLarge", "badData", "notBase64", "nested", "badDate", "nothing", "notUtf8"})
+    EXPECT_NE(logged.find(std::string("\"") + key + "\""), std::string::npos) << key << "\n" << logged;
+  // The values themselves never reach the log.
+  for (const char* value : {"1e400", "1e999", "a!==", "soon", "caf"}) EXPECT_EQ(logged.find(value), std::string::npos) << value;
+  // The next save writes the readable entries back.
+  d.set("added", true);
   JsonFileUserDefaults again(folder.path, "zorel");
-  EXPECT_EQ(again.integerValue("a"), 1);
+  EXPECT_EQ(again.keys(), (std::vector<std::string>{"added", "also", "kept"}));
 }
 
 TEST(JsonFileUserDefaults, FailedSaveKeepsOldFileAndReportsError) {
