@@ -36,7 +36,8 @@ extern "C" {
 /* English spoken-to-written span search, spans of up to 16 tokens, both flags off. */
 char *txnorm_itn(const char *text);
 
-/* The same with flags (non-zero means on); max_span 0 means 16. */
+/* The same with flags (non-zero means on); max_span 0 means 16. Whatever the
+ * max span, no span of more than 32 tokens is searched. */
 char *txnorm_itn_with_options(const char *text, int sequence_numbers, uint32_t max_span,
                               int keep_second);
 
@@ -63,13 +64,15 @@ char *txnorm_tn_rules_en(const char *text);
 /* Rule-based span search by language, max span 16; an unknown code is English. */
 char *txnorm_tn_rules_span(const char *text, const char *lang);
 
-/* The same with a given max span (0 and 1 both mean one-token spans). */
+/* The same with a given max span (0 and 1 both mean one-token spans; no span
+ * of more than 32 tokens is searched). */
 char *txnorm_tn_rules_with_span(const char *text, const char *lang, uint32_t max_span);
 
 /* The English rule-based span search, max span 16. */
 char *txnorm_tn_en_span(const char *text);
 
-/* The same with a given max span (0 and 1 both mean one-token spans). */
+/* The same with a given max span (0 and 1 both mean one-token spans; no span
+ * of more than 32 tokens is searched). */
 char *txnorm_tn_en_with_span(const char *text, uint32_t max_span);
 
 /* Adds or replaces the custom rule for a spoken text (matched without regard to

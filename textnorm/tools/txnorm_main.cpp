@@ -12,7 +12,8 @@
 //   txnorm rule add "dollar sign" '$' ';' itn "a dollar sign"
 //
 // Exit status: 0 on success, 1 when the library gives no result (an unknown
-// language code for tn, text that is not UTF-8), 2 on a usage error.
+// language code for tn, text that is not UTF-8, also in a rule to add), 2 on a
+// usage error.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unicode/ustring.h>
 
 #include "txnorm.h"
 
@@ -134,10 +137,25 @@ int run_tn_rules(const Options& o) {
   return print_owned(txnorm_tn_rules(text, lang));
 }
 
+// The library quietly ignores a rule that is not UTF-8; the tool says so.
+bool is_utf8(const std::string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
+  return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_CHAR_FOUND;
+}
+
 int run_rule(const std::vector<std::string>& args) {
   if (args.size() < 2) return usage("rule needs add, remove, count or clear");
   const std::string& verb = args[1];
   if (verb == "add" && args.size() == 4) {
+    for (std::size_t k : {2, 3}) {
+      if (!is_utf8(args[k]) || args[k].find('\0') != std::string::npos) {
+        std::fprintf(stderr, "txnorm: rule add: the %s text is not valid UTF-8; no rule was added\n",
+                     k == 2 ? "spoken" : "written");
+        return kNoResult;
+      }
+    }
     txnorm_custom_rule_add(args[2].c_str(), args[3].c_str());
     return 0;
   }

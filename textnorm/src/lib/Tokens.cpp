@@ -1,5 +1,7 @@
 #include "textnorm/src/lib/Tokens.h"
 
+#include <algorithm>
+
 #include "textnorm/src/lib/Text.h"
 
 namespace txnorm {
@@ -108,6 +110,21 @@ std::size_t span_word_count(const std::vector<Token>& tokens, std::size_t begin,
     if (!tokens[i].separator.empty()) ++words;
   }
   return words;
+}
+
+std::size_t span_limit(const std::vector<Token>& tokens, std::size_t max_span) {
+  return std::max<std::size_t>(1, std::min({max_span, tokens.size(), kMaxSpanTokens}));
+}
+
+std::size_t longest_span_end(const std::vector<Token>& tokens, std::size_t start, std::size_t limit) {
+  const std::size_t last = std::min(tokens.size(), start + limit);
+  std::size_t end = start + 1;
+  std::size_t bytes = 0;
+  for (; end < last; ++end) {
+    bytes += tokens[end].separator.size() + tokens[end].token_text.size();
+    if (bytes > kMaxSpanBytes) break;
+  }
+  return end;
 }
 
 std::optional<Language> parse_language(std::string_view code) {

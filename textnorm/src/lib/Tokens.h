@@ -47,9 +47,25 @@ enum class SpanPreference {
   further_only,                // further end wins; the first found stays otherwise
 };
 
+// Whatever limit a caller gives, a span search offers no span of more than
+// kMaxSpanTokens tokens, nor one whose text beyond its first token exceeds
+// kMaxSpanBytes: no rule reads a phrase that long, and the bound keeps the
+// work per start token constant, so time grows linearly with the text.
+inline constexpr std::size_t kMaxSpanTokens = 32;
+inline constexpr std::size_t kMaxSpanBytes = 256;
+
+// The longest span a search offers, in tokens: `max_span` (values below 2
+// meaning 1), at most kMaxSpanTokens and never more than the text has tokens,
+// so a caller's limit never sizes an allocation.
+std::size_t span_limit(const std::vector<Token>& tokens, std::size_t max_span);
+
+// One past the last token of the longest span offered from `start`: at most
+// `limit` tokens, and the first token plus at most kMaxSpanBytes bytes.
+std::size_t longest_span_end(const std::vector<Token>& tokens, std::size_t start, std::size_t limit);
+
 // The span loop shared by every span search: for each start token, every span
-// from the longest (`max_span` tokens, values below 2 meaning 1) down to one
-// token is offered to `cascade`; an answer that trims to nothing or to the span
+// from the longest (see longest_span_end) down to one token is offered to
+// `cascade`; an answer that trims to nothing or to the span
 // text is ignored; the chosen answer replaces its tokens. `cascade` receives the
 // span text and the span's word count.
 template <typename Cascade>

@@ -16,7 +16,7 @@ std::string run_span_search(const std::vector<Token>& tokens, std::size_t max_sp
   // the longest span down, so no later (shorter) span can end further right or
   // at the same token. The first usable answer is therefore the one either
   // preference keeps, and the shorter spans need not be asked at all.
-  const std::size_t limit = max_span < 2 ? 1 : max_span;
+  const std::size_t limit = span_limit(tokens, max_span);
   std::string out;
   out.reserve(tokens.size() * 8);
   // Every span from one start is a prefix of the longest one: that is built
@@ -27,7 +27,7 @@ std::string run_span_search(const std::vector<Token>& tokens, std::size_t max_sp
   prefix.reserve(limit);
   std::size_t start = 0;
   while (start < tokens.size()) {
-    const std::size_t last = tokens.size() - start < limit ? tokens.size() : start + limit;
+    const std::size_t last = longest_span_end(tokens, start, limit);
     longest = tokens[start].token_text;
     prefix.clear();
     prefix.emplace_back(longest.size(), 1);
@@ -60,7 +60,7 @@ std::string run_span_search(const std::vector<Token>& tokens, std::size_t max_sp
 template <typename Cascade>
 std::string run_span_search_reference(const std::vector<Token>& tokens, std::size_t max_span,
                                       SpanPreference preference, Cascade&& cascade) {
-  const std::size_t limit = max_span < 2 ? 1 : max_span;
+  const std::size_t limit = span_limit(tokens, max_span);
   std::string out;
   std::size_t start = 0;
   while (start < tokens.size()) {
@@ -70,7 +70,7 @@ std::string run_span_search_reference(const std::vector<Token>& tokens, std::siz
       unsigned priority;
     };
     std::optional<Candidate> best;
-    const std::size_t last = tokens.size() - start < limit ? tokens.size() : start + limit;
+    const std::size_t last = longest_span_end(tokens, start, limit);
     for (std::size_t end = last; end > start; --end) {
       const std::string text = span_text(tokens, start, end);
       std::optional<SpanAnswer> answer = cascade(std::string_view(text), span_word_count(tokens, start, end));

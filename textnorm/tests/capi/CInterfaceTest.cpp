@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +78,16 @@ TEST_F(CInterfaceTest, SpanArguments) {
   EXPECT_EQ(take(txnorm_tn_rules_with_span(text, "fr", 0)), take(txnorm_tn_rules_with_span(text, "fr", 1)));
   EXPECT_EQ(take(txnorm_tn_en_with_span(text, 0)), take(txnorm_tn_en_with_span(text, 1)));
   EXPECT_EQ(take(txnorm_tn_rules_with_span(text, "en", 16)), take(txnorm_tn_en_span(text)));
+  // The largest span once reserved that many entries and ended the process;
+  // beyond the text's tokens (and beyond 32) every limit reads the same.
+  const char* spoken = "call me at seven thirty pm about the twenty three dollars";
+  const char* written = "Call me at 7:30 pm about the $23";
+  for (std::uint32_t largest : {0xFFFFFFFFu, 1000000u}) {
+    EXPECT_EQ(take(txnorm_itn_with_options(spoken, 0, largest, 0)), take(txnorm_itn_with_options(spoken, 0, 32, 0)));
+    EXPECT_EQ(take(txnorm_tn_rules_with_span(written, "en", largest)), take(txnorm_tn_rules_with_span(written, "en", 32)));
+    EXPECT_EQ(take(txnorm_tn_rules_with_span(written, "de", largest)), take(txnorm_tn_rules_with_span(written, "de", 32)));
+    EXPECT_EQ(take(txnorm_tn_en_with_span(written, largest)), take(txnorm_tn_en_with_span(written, 32)));
+  }
 }
 
 TEST_F(CInterfaceTest, CustomRulesReachEverySpokenToWrittenEntryButHindi) {

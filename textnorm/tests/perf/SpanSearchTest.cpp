@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -83,6 +84,38 @@ TEST(SpanSearch, TheReferenceKeepsTheLongestUsableSpanAndThenTheHigherPriority) 
     EXPECT_EQ(run_span_search(tokens, 16, preference, cascade), "x 12 y");
     EXPECT_EQ(run_span_search_reference(tokens, 1, preference, cascade), "x 1 two y");
     EXPECT_EQ(run_span_search(tokens, 1, preference, cascade), "x 1 two y");
+  }
+}
+
+// Whatever the caller's limit, the spans offered from one start are bounded,
+// so the work of a search grows linearly with the text.
+TEST(SpanSearch, WorkPerStartTokenIsBoundedWhateverTheLimit) {
+  struct Case {
+    const char* name;
+    std::string word;
+    std::size_t longest_tokens;  // of a span offered
+  };
+  const Case cases[] = {
+      {"short words", "a", kMaxSpanTokens},
+      {"long words", std::string(40, 'w'), 1 + kMaxSpanBytes / 41},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    for (int k = 0; k < 2000; ++k) text += (k ? " " : "") + c.word;
+    const auto tokens = split_tokens(text);
+    std::size_t calls = 0, longest = 0;
+    auto cascade = [&](std::string_view span, std::size_t words) -> std::optional<SpanAnswer> {
+      ++calls;
+      longest = std::max(longest, words);
+      EXPECT_LE(span.size(), c.word.size() + kMaxSpanBytes) << c.name;
+      return std::nullopt;
+    };
+    for (std::size_t max_span : {std::size_t{0xFFFFFFFF}, std::numeric_limits<std::size_t>::max()}) {
+      calls = longest = 0;
+      EXPECT_EQ(run_span_search(tokens, max_span, SpanPreference::further_only, cascade), text) << c.name;
+      EXPECT_EQ(longest, c.longest_tokens) << c.name;
+      EXPECT_LE(calls, tokens.size() * c.longest_tokens) << c.name;
+    }
   }
 }
 
