@@ -83,3 +83,21 @@ function(zorel_tests)
     endif()
   endforeach()
 endfunction()
+
+# zorel_fuzz(NAME <target> SOURCE <file> [DEPS <targets...>] [CORPUS <dir>])
+#   A fuzz target over cmake/FuzzDriver.h, run in CI for a few seconds as a
+#   test under LABEL (default: the folder's name); CORPUS (default:
+#   tests/data/fuzz/<target>) holds the inputs that once found a fault.
+function(zorel_fuzz)
+  cmake_parse_arguments(F "" "NAME;SOURCE;CORPUS;LABEL" "DEPS" ${ARGN})
+  if(NOT F_CORPUS)
+    set(F_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/fuzz/${F_NAME})
+  endif()
+  add_executable(${F_NAME} ${F_SOURCE})
+  target_include_directories(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${F_NAME} PRIVATE ${F_DEPS})
+  if(ZOREL_BUILD_TESTS)
+    add_test(NAME ${F_NAME} COMMAND ${F_NAME} --seconds 3 --corpus ${F_CORPUS})
+    set_tests_properties(${F_NAME} PROPERTIES LABELS ${F_LABEL} TIMEOUT 120)
+  endif()
+endfunction()

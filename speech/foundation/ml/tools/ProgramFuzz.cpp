@@ -1,21 +1,24 @@
-// Fuzz target of the program parser and the weight reader. Built with
-// -fsanitize=fuzzer (define BRANNOWICK_LIBFUZZER) it is a libFuzzer target;
-// otherwise it is a small driver that mutates seed inputs at random for a
-// time budget (`--seconds N`), which CI runs as a test. Any exception other
-// than ModelError, or a sanitizer report, is a finding.
+// Fuzz target of the model folder: the program parser, the weight reader,
+// metadata.json and NumPy input files (see cmake/FuzzDriver.h for how it
+// runs). The first byte chooses: 1 parse a program, 4 load and run a program,
+// 8 load a fixed program with the input as metadata.json and run it, 16 read
+// the input as an .npy file and run the fixed program on it, else read it as
+// a weight file. Any exception other than ModelError, or a sanitizer report,
+// is a finding.
+#include "cmake/FuzzDriver.h"
+#include "speech/foundation/ml/NpyFile.h"
 #include "speech/foundation/ml/runtime/CpuModel.h"
 #include "speech/foundation/ml/runtime/Program.h"
 #include "speech/foundation/ml/runtime/WeightFile.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <unistd.h>
-#include <random>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace brannowick::ml;
@@ -23,11 +26,18 @@ using namespace brannowick::ml::runtime;
 
 namespace {
 
-// Loads the text as a model folder (with a small valid weight file) and runs
-// one prediction on zero inputs of the described shapes: the planner and the
-// kernels must refuse whatever they cannot run, never crash.
-void loadAndRun(std::string_view text) {
-    namespace fs = std::filesystem;
+namespace fs = std::filesystem;
+
+// A flexible-shape program for the metadata and .npy inputs.
+constexpr const char* kFlexibleProgram = R"(program(1.3)
+{
+    func main<ios18>(tensor<fp32, [1, ?]> x) {
+            tensor<fp32, [1, ?]> y = relu(x = x)[name = string("r")];
+        } -> (y);
+}
+)";
+
+const fs::path& folder() {
     static const fs::path dir = fs::temp_directory_path() / ("brannowick-ml-fuzz-" + std::to_string(::getpid())) / "Fuzz.mlmodelc";
     static const bool prepared = [] {
         fs::create_directories(dir / "weights");
@@ -46,10 +56,19 @@ void loadAndRun(std::string_view text) {
         return true;
     }();
     (void)prepared;
-    std::ofstream(dir / "model.mil", std::ios::binary | std::ios::trunc) << text;
-    auto model = runtime::loadCpuModel(dir, {});
-    std::map<std::string, FeatureValue> inputs;
-    for (const auto& in : model->description().inputs) {
+    return dir;
+}
+
+void writeFile(const fs::path& p, std::string_view bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs one prediction on the given inputs, with zero inputs of the described
+// shapes for the rest: the planner and the kernels must refuse whatever they
+// cannot run, never crash.
+void predict(const Model& model, std::map<std::string, FeatureValue> inputs = {}) {
+    for (const auto& in : model.description().inputs) {
+        if (inputs.count(in.name)) continue;
         auto shape = in.multiArrayConstraint->shape;
         int64_t count = 1;
         for (auto& d : shape) {
@@ -59,9 +78,37 @@ void loadAndRun(std::string_view text) {
         if (count > (1 << 20)) return;
         inputs.emplace(in.name, FeatureValue::fromMultiArray(MultiArray(shape, in.multiArrayConstraint->dataType)));
     }
-    auto state = model->description().states.empty() ? nullptr : model->makeState();
-    if (state) model->prediction(DictionaryFeatureProvider(inputs), *state);
-    else model->prediction(DictionaryFeatureProvider(inputs));
+    auto state = model.description().states.empty() ? nullptr : model.makeState();
+    if (state) model.prediction(DictionaryFeatureProvider(inputs), *state);
+    else model.prediction(DictionaryFeatureProvider(inputs));
+}
+
+// Loads the text as the program of a model folder (with a small valid weight
+// file and, when given, metadata.json) and runs it.
+void loadAndRun(std::string_view program, std::optional<std::string_view> metadata = std::nullopt) {
+    writeFile(folder() / "model.mil", program);
+    std::error_code ec;
+    if (metadata) writeFile(folder() / "metadata.json", *metadata);
+    else fs::remove(folder() / "metadata.json", ec);
+    predict(*runtime::loadCpuModel(folder(), {}));
+}
+
+void readAndRunNpy(std::string_view bytes) {
+    const fs::path file = folder().parent_path() / "input.npy";
+    writeFile(file, bytes);
+    const MultiArray x = readNpy(file, "x");
+    if (x.shape().size() != 2 || x.shape()[0] != 1 || x.count() > (1 << 16)) return;
+    writeFile(folder() / "model.mil", kFlexibleProgram);
+    std::error_code ec;
+    fs::remove(folder() / "metadata.json", ec);
+    predict(*runtime::loadCpuModel(folder(), {}), {{"x", FeatureValue::fromMultiArray(x)}});
+}
+
+std::string npy(const std::string& descr, const std::string& shape, const std::string& data) {
+    std::string dict = "{'descr': '" + descr + "', 'fortran_order': False, 'shape': " + shape + ", }";
+    while ((10 + dict.size() + 1) % 64) dict += ' ';
+    dict += '\n';
+    return std::string("\x93NUMPY\x01\x00", 8) + static_cast<char>(dict.size()) + '\0' + dict + data;
 }
 
 } // namespace
@@ -69,13 +116,17 @@ void loadAndRun(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     try {
-        if (data[0] & 4) {
-            loadAndRun(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+        const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+        if (data[0] & 16) {
+            readAndRunNpy(rest);
+        } else if (data[0] & 8) {
+            loadAndRun(kFlexibleProgram, rest);
+        } else if (data[0] & 4) {
+            loadAndRun(rest);
         } else if (data[0] & 1) {
-            const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-            (void)parseProgram(text, "fuzz.mil");
+            (void)parseProgram(rest, "fuzz.mil");
         } else {
-            auto w = WeightFile::fromBytes(reinterpret_cast<const std::byte*>(data + 1), size - 1, "fuzz");
+            auto w = WeightFile::fromBytes(reinterpret_cast<const std::byte*>(rest.data()), rest.size(), "fuzz");
             for (uint64_t off = 64; off < w->size(); off += 64) {
                 try {
                     (void)w->blob(off);
@@ -88,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-#ifndef BRANNOWICK_LIBFUZZER
+#ifndef ZOREL_LIBFUZZER
 namespace {
 
 std::vector<std::string> seeds() {
@@ -143,62 +194,38 @@ std::vector<std::string> seeds() {
     std::memcpy(weights.data() + 64, rec, 8);
     std::memcpy(weights.data() + 72, rec2, 24);
     s.push_back(std::string("\x02") + weights);
+    s.push_back(std::string("\x08") + R"([{"inputSchema": [{"name": "x", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 2]",
+        "hasShapeFlexibility": "1", "enumeratedShapes": "[[1, 2], [1, 4]]"}, {"name": "y", "shapeRange": [[1, 1], [2, -1]]}],
+        "mlProgramOperationTypeHistogram": {"Ios18.relu": 1}, "userDefinedMetadata": {"com.example.rate": "16000"}}])");
+    const float two[2] = {1.5f, -2.0f};
+    s.push_back(std::string("\x10") + npy("<f4", "(1, 2)", std::string(reinterpret_cast<const char*>(two), sizeof two)));
+    const int64_t wide[2] = {7, -9};
+    s.push_back(std::string("\x10") + npy("<i8", "(2,)", std::string(reinterpret_cast<const char*>(wide), sizeof wide)));
     return s;
-}
-
-std::string mutate(std::string in, std::mt19937_64& rng) {
-    std::uniform_int_distribution<int> op(0, 5);
-    const int rounds = 1 + static_cast<int>(rng() % 8);
-    static const char* tokens[] = {"(", ")", "[", "]", "{", "}", "<", ">", ",", "=", ";", "?", "\"", "tensor<", "0x1p-3", "-1",
-                                   "BLOBFILE(", "state<", "dict<", "func ", "->", "18446744073709551615", "\n"};
-    for (int r = 0; r < rounds && !in.empty(); ++r) {
-        const std::size_t at = 1 + rng() % in.size();
-        switch (op(rng)) {
-        case 0: in[std::min(at, in.size() - 1)] = static_cast<char>(rng()); break;
-        case 1: in.erase(std::min(at, in.size() - 1), 1 + rng() % 16); break;
-        case 2: in.insert(std::min(at, in.size()), tokens[rng() % (sizeof tokens / sizeof *tokens)]); break;
-        case 3: in.resize(std::max<std::size_t>(1, rng() % in.size())); break;
-        case 4: {
-            const std::size_t from = rng() % in.size();
-            in.insert(std::min(at, in.size()), in.substr(from, 1 + rng() % 32));
-            break;
-        }
-        default: {
-            // Flip an aligned 32-bit field (counts, codes, sizes, offsets).
-            const std::size_t field = 1 + (rng() % std::max<std::size_t>(1, (in.size() - 1) / 4)) * 4;
-            for (std::size_t k = 0; k < 4 && field + k < in.size(); ++k) in[field + k] = static_cast<char>(rng());
-        }
-        }
-    }
-    return in;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 3;
-    for (int k = 1; k + 1 < argc; ++k)
-        if (std::string(argv[k]) == "--seconds") seconds = std::stod(argv[k + 1]);
-    std::mt19937_64 rng(20261217);
     const auto corpus = seeds();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    long runs = 0;
     // The model seed must load and run cleanly, or the mutations would only exercise the error paths.
     try {
         loadAndRun(std::string_view(corpus[2]).substr(1));
+        loadAndRun(kFlexibleProgram, std::string_view(corpus[4]).substr(1));
+        readAndRunNpy(std::string_view(corpus[5]).substr(1));
     } catch (const std::exception& e) {
-        std::cerr << "the model seed does not run: " << e.what() << "\n";
+        std::cerr << "a seed does not run: " << e.what() << "\n";
         return 1;
     }
-    for (const auto& s : corpus) LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    while (std::chrono::steady_clock::now() < end) {
-        const std::string input = mutate(corpus[rng() % corpus.size()], rng);
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-        ++runs;
-    }
+    const int status = zorel::fuzz::runDriver(
+        argc, argv,
+        {"brannowick_ml_fuzz", corpus,
+         {"(", ")", "[", "]", "{", "}", "<", ">", ",", "=", ";", "?", "\"", "tensor<", "0x1p-3", "-1", "BLOBFILE(", "state<", "dict<",
+          "func ", "->", "18446744073709551615", "\n", "\"enumeratedShapes\": ", "\"shapeRange\": ", "[[", "]]", "1e400",
+          "99999999999999999999", "'shape': (", "'<i8'", "'<f2'", "True"},
+         1});
     std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("brannowick-ml-fuzz-" + std::to_string(::getpid())), ec);
-    std::cout << runs << " inputs without a finding\n";
-    return 0;
+    std::filesystem::remove_all(folder().parent_path(), ec);
+    return status;
 }
 #endif
