@@ -23,9 +23,6 @@ ChatterboxNanoSynthesizer::Output ChatterboxNanoSynthesizer::synthesize(const st
         throw ChatterboxError::processingFailed("models unavailable");
     const auto& tables = *models_.tables;
     const auto& voice = *models_.voice;
-    auto checkStop = [&] {
-        if (stop.stop_requested()) throw SynthesisCancelled();
-    };
 
     const auto ids = models_.tokenizer->encode(ChatterboxNanoTokenizer::prepareText(text));
     const auto n = static_cast<int64_t>(ids.size());
@@ -46,7 +43,7 @@ ChatterboxNanoSynthesizer::Output ChatterboxNanoSynthesizer::synthesize(const st
     inputLen.data<int32_t>()[0] = static_cast<int32_t>(L);
 
     Output out;
-    checkStop();
+    throwIfStopRequested(stop);
     const auto prefillStart = Clock::now();
     auto prefill = models_.prefill->prediction(ml::DictionaryFeatureProvider(
         {{"inputs_embeds", ml::FeatureValue::fromMultiArray(embeds)}, {"input_len", ml::FeatureValue::fromMultiArray(inputLen)}}));
@@ -71,7 +68,7 @@ ChatterboxNanoSynthesizer::Output ChatterboxNanoSynthesizer::synthesize(const st
     std::vector<int32_t> codes;
     const std::vector<int64_t> start{C::startSpeechToken};
     for (int64_t k = 0;; ++k) {
-        checkStop();
+        throwIfStopRequested(stop);
         const int64_t token = sampleToken(logits, sampled.empty() ? std::span<const int64_t>(start) : std::span<const int64_t>(sampled),
                                           settings.topK, rng, settings.temperature, settings.topP, settings.repetitionPenalty);
         sampled.push_back(token);
@@ -100,7 +97,7 @@ ChatterboxNanoSynthesizer::Output ChatterboxNanoSynthesizer::synthesize(const st
     for (int64_t s = 0; s < C::silenceTokenCount; ++s) codes.push_back(static_cast<int32_t>(C::silenceToken));
     out.tokenCount = static_cast<int64_t>(codes.size());
 
-    checkStop();
+    throwIfStopRequested(stop);
     auto stages = ChatterboxPipeline::runFlowAndVocoder(*models_.flow, *models_.vocoder, voice, codes, flowTokens(models_.capacity),
                                                        vocoderFrames(models_.capacity), rng);
     out.samples = std::move(stages.samples);

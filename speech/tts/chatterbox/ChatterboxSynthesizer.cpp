@@ -12,10 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void checkStop(const std::stop_token& stop) {
-    if (stop.stop_requested()) throw SynthesisCancelled();
-}
-
 // The mean over the three heads of `rows` rows of `keys` values each, from an
 // attention output laid out head-major (head h, row r, key k at h·rows·stride + r·stride + k).
 std::vector<std::vector<float>> headMeans(const std::vector<float>& attention, int64_t rows, int64_t stride, int64_t keys) {
@@ -80,7 +76,7 @@ ChatterboxSynthesizer::Output ChatterboxSynthesizer::synthesize(const std::strin
     inputLen.data<int32_t>()[0] = static_cast<int32_t>(L);
 
     Output out;
-    checkStop(stop);
+    throwIfStopRequested(stop);
     const auto prefillStart = Clock::now();
     auto prefill = models_.prefill->prediction(ml::DictionaryFeatureProvider(
         {{"inputs_embeds", ml::FeatureValue::fromMultiArray(embeds)}, {"input_len", ml::FeatureValue::fromMultiArray(inputLen)}}));
@@ -111,7 +107,7 @@ ChatterboxSynthesizer::Output ChatterboxSynthesizer::synthesize(const std::strin
     std::vector<float> guided(static_cast<std::size_t>(V));
     int64_t steps = 0;
     while (true) {
-        checkStop(stop);
+        throwIfStopRequested(stop);
         for (int64_t i = 0; i < V; ++i) {
             const float cond = logits[static_cast<std::size_t>(i)], uncond = logits[static_cast<std::size_t>(V + i)];
             guided[static_cast<std::size_t>(i)] = cond + settings.cfgWeight * (cond - uncond);
@@ -147,7 +143,7 @@ ChatterboxSynthesizer::Output ChatterboxSynthesizer::synthesize(const std::strin
     if (prompt + static_cast<int64_t>(speech.size()) > C::flowTokens)
         throw ChatterboxError::generationTooLong(static_cast<int64_t>(speech.size()), C::flowTokens - prompt);
     out.tokenCount = static_cast<int64_t>(speech.size());
-    checkStop(stop);
+    throwIfStopRequested(stop);
     auto stages = ChatterboxPipeline::runFlowAndVocoder(*models_.flow, *models_.vocoder, voice, speech, C::flowTokens,
                                                        C::vocoderFrames, rng);
     out.samples = std::move(stages.samples);

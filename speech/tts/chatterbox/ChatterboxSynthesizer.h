@@ -9,6 +9,7 @@
 // Thread-safety: the models are only read; each call has its own state, so
 // calls may run concurrently. A call checks `stop` at every step.
 
+#include "speech/tts/SynthesisCancelled.h"
 #include "speech/tts/chatterbox/ChatterboxConstants.h"
 #include "speech/tts/chatterbox/ChatterboxModels.h"
 #include "speech/tts/chatterbox/ChatterboxPipeline.h"
@@ -64,11 +65,6 @@ public:
 
 private:
     ChatterboxModels models_;
-};
-
-// Thrown when a synthesis sees its stop token requested.
-struct SynthesisCancelled : std::runtime_error {
-    SynthesisCancelled() : std::runtime_error("Synthesis cancelled") {}
 };
 
 } // namespace brannowick

@@ -1,5 +1,6 @@
 #include "speech/tts/g2p/G2PModel.h"
 
+#include "speech/tts/SynthesisCancelled.h"
 #include "speech/tts/TtsCacheDirectory.h"
 #include "speech/tts/internal/TtsUnicode.h"
 
@@ -142,7 +143,7 @@ std::vector<int32_t> G2PModel::encoderInput(const std::string& word) const {
     return ids;
 }
 
-std::optional<std::vector<std::string>> G2PModel::phonemize(const std::string& word) {
+std::optional<std::vector<std::string>> G2PModel::phonemize(const std::string& word, std::stop_token stop) {
     std::lock_guard lock(mutex_);
     try {
         loadLocked();
@@ -167,6 +168,7 @@ std::optional<std::vector<std::string>> G2PModel::phonemize(const std::string& w
 
     std::vector<int32_t> sequence{static_cast<int32_t>(bosTokenId_)};
     for (int step = 0; step < maxDecodeSteps; ++step) {
+        throwIfStopRequested(stop);
         const auto length = static_cast<int64_t>(sequence.size());
         std::vector<int32_t> positions(sequence.size());
         for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<int32_t>(i + 2);

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,7 +53,8 @@ public:
     void loadModels();
     // Phoneme symbols of one word, or none when the decoding yields none.
     // When loading fails and the environment has "CI", logs and returns none.
-    std::optional<std::vector<std::string>> phonemize(const std::string& word);
+    // Throws SynthesisCancelled when `stop` is requested between decoder steps.
+    std::optional<std::vector<std::string>> phonemize(const std::string& word, std::stop_token stop = {});
 
     // The encoder ids of a word: beginning id, one per character, end id.
     std::vector<int32_t> encoderInput(const std::string& word) const;

@@ -1,6 +1,7 @@
 #include "speech/tts/g2p/MultilingualG2PModel.h"
 
 #include "speech/foundation/internal/TextUtil.h"
+#include "speech/tts/SynthesisCancelled.h"
 #include "speech/tts/g2p/G2PModel.h"
 #include "speech/tts/internal/TtsUnicode.h"
 
@@ -100,7 +101,8 @@ std::optional<std::vector<std::string>> MultilingualG2PModel::decodeTokens(const
     return out;
 }
 
-std::optional<std::vector<std::string>> MultilingualG2PModel::phonemize(const std::string& word, MultilingualG2PLanguage language) {
+std::optional<std::vector<std::string>> MultilingualG2PModel::phonemize(const std::string& word, MultilingualG2PLanguage language,
+                                                                      std::stop_token stop) {
     std::lock_guard lock(mutex_);
     try {
         loadLocked();
@@ -127,6 +129,7 @@ std::optional<std::vector<std::string>> MultilingualG2PModel::phonemize(const st
     std::vector<int32_t> sequence{padTokenId};
     std::vector<int32_t> generated;
     for (int step = 0; step < maxDecodeSteps; ++step) {
+        throwIfStopRequested(stop);
         std::optional<int64_t> token;
         try {
             auto out = decoder_->prediction(ml::DictionaryFeatureProvider({

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +67,9 @@ public:
     void loadModels();
     // One string per output character, white space dropped; none when the
     // output is empty or not UTF-8, or (with "CI" set) when loading fails.
-    std::optional<std::vector<std::string>> phonemize(const std::string& word, MultilingualG2PLanguage language);
+    // Throws SynthesisCancelled when `stop` is requested between decoder steps.
+    std::optional<std::vector<std::string>> phonemize(const std::string& word, MultilingualG2PLanguage language,
+                                                      std::stop_token stop = {});
 
     // Prefix and word as byte ids (byte + 3), no end token.
     static std::vector<int32_t> inputIds(const std::string& word, MultilingualG2PLanguage language);

@@ -1,6 +1,7 @@
 #include "speech/tts/inflect/InflectManager.h"
 
 #include "speech/foundation/ml/ModelConfiguration.h"
+#include "speech/tts/SynthesisCancelled.h"
 #include "speech/tts/TextChunker.h"
 #include "speech/tts/g2p/G2PModel.h"
 #include "speech/tts/internal/TtsUnicode.h"
@@ -132,7 +133,7 @@ void InflectManager::initialize() {
     phonemizer_ = std::move(phonemizer);
 }
 
-std::vector<float> InflectManager::synthesize(const std::string& text, uint64_t noiseSeed) {
+std::vector<float> InflectManager::synthesize(const std::string& text, uint64_t noiseSeed, std::stop_token stop) {
     std::shared_ptr<const StyleTTS2Phonemizer> phonemizer;
     {
         std::lock_guard lock(mutex_);
@@ -145,10 +146,10 @@ std::vector<float> InflectManager::synthesize(const std::string& text, uint64_t 
     } catch (const std::exception& e) {
         throw InflectError::phonemizationFailed(e.what());
     }
-    return synthesizeIPA(phonemes, noiseSeed);
+    return synthesizeIPA(phonemes, noiseSeed, stop);
 }
 
-std::vector<float> InflectManager::synthesizeIPA(const std::string& ipa, uint64_t noiseSeed) {
+std::vector<float> InflectManager::synthesizeIPA(const std::string& ipa, uint64_t noiseSeed, std::stop_token stop) {
     std::shared_ptr<const InflectSynthesizer> synthesizer;
     {
         std::lock_guard lock(mutex_);
@@ -159,6 +160,7 @@ std::vector<float> InflectManager::synthesizeIPA(const std::string& ipa, uint64_
     if (chunks.empty()) throw InflectError::inputProcessingFailed("no speakable phonemes in input");
     std::vector<float> samples;
     for (std::size_t c = 0; c < chunks.size(); ++c) {
+        throwIfStopRequested(stop);
         const auto tokens = intersperseBlanks(tokenize(chunks[c]));
         if (tokens.size() == 1) continue;
         if (c > 0) samples.insert(samples.end(), static_cast<std::size_t>(pauseSamples(chunks[c - 1])), 0.0f);

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ public:
     static constexpr int64_t sampleRate() { return InflectConstants::sampleRate; }
     bool isAvailable() const;
     void initialize();
-    std::vector<float> synthesize(const std::string& text, uint64_t noiseSeed);
-    std::vector<float> synthesizeIPA(const std::string& ipa, uint64_t noiseSeed);
+    // Both forms check `stop` before each chunk (SynthesisCancelled).
+    std::vector<float> synthesize(const std::string& text, uint64_t noiseSeed, std::stop_token stop = {});
+    std::vector<float> synthesizeIPA(const std::string& ipa, uint64_t noiseSeed, std::stop_token stop = {});
     void cleanup();
 
     // Phoneme scalars to ids of the symbol table (others dropped).

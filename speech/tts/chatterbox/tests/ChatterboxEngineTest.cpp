@@ -247,3 +247,12 @@ TEST(ChatterboxManagers, LoadOnceAndLogSummaries) {
     AppLogger::setSystemLog(previous);
     EXPECT_EQ(log->messages("ChatterboxNanoManager").front(), "Chatterbox Nano models ready (standard capacity)");
 }
+
+TEST(ChatterboxSynthesizer, AStopRequestEndsTheCall) {
+    std::stop_source source;
+    source.request_stop();
+    auto script = scriptOf({5, 6});
+    EXPECT_THROW(ChatterboxSynthesizer(multilingualEngine(script)).synthesize("a", "en", 1, {}, source.get_token()), SynthesisCancelled);
+    EXPECT_EQ(static_cast<const ScriptedModel&>(*multilingualEngine(script).prefill).calls(), 0);
+    EXPECT_THROW(ChatterboxNanoSynthesizer(nanoEngine(script)).synthesize("a", 1, {}, source.get_token()), SynthesisCancelled);
+}

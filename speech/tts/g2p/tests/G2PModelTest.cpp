@@ -1,3 +1,4 @@
+#include "speech/tts/SynthesisCancelled.h"
 #include "speech/tts/g2p/G2PModel.h"
 #include "speech/tts/g2p/MultilingualG2PModel.h"
 
@@ -87,6 +88,9 @@ TEST(G2PModel, DecodesAWordThroughTheCompiledPair) {
     EXPECT_EQ(model.phonemize(""), std::nullopt);
     // Without an end id within 64 steps the decoding stops with 64 ids.
     EXPECT_EQ(model.phonemize(std::string(80, 'c'))->size(), 64u);
+    std::stop_source source;
+    source.request_stop();
+    EXPECT_THROW(model.phonemize("cat", source.get_token()), SynthesisCancelled);
     // Loaded once: the files are not read again.
     fs::remove_all(dir.path() / "G2PDecoder.mlmodelc");
     fs::remove(dir.path() / "g2p_vocab.json");

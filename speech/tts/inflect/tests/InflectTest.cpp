@@ -1,3 +1,4 @@
+#include "speech/tts/SynthesisCancelled.h"
 #include "speech/tts/inflect/InflectManager.h"
 #include "speech/tts/inflect/InflectModelStore.h"
 #include "speech/tts/inflect/InflectSynthesizer.h"
@@ -170,6 +171,9 @@ TEST_F(InflectTest, ManagerSpeaksPhonemesWhenTheFrontEndFails) {
     EXPECT_EQ(digits.size(), 1920 + two.size());
     EXPECT_EQ(inflectError([&] { manager.synthesizeIPA("   ", 1); }).what(), std::string("Inflect input processing failed: no speakable phonemes in input"));
     EXPECT_EQ(inflectError([&] { manager.synthesizeIPA("123", 1); }).what(), std::string("Inflect input processing failed: synthesis produced no audio"));
+    std::stop_source source;
+    source.request_stop();
+    EXPECT_THROW(manager.synthesizeIPA("bb", 1, source.get_token()), SynthesisCancelled);
     manager.cleanup();
     EXPECT_FALSE(manager.isAvailable());
     EXPECT_EQ(inflectError([&] { manager.synthesize("ab", 1); }).kind(), InflectError::Kind::notInitialized);
