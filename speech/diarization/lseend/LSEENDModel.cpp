@@ -161,11 +161,16 @@ std::shared_ptr<LSEENDModel> LSEENDModel::loadFromHuggingFace(ModelNames::LSEEND
     const std::string fileName = ModelNames::LSEEND::fileName(variant, stepSize);
     const std::string relative = repoSubPath(repo).value_or("") + "/" + fileName;
     const auto modelURL = repositoryFolder / relative;
-    std::error_code ec;
-    if (!std::filesystem::exists(modelURL, ec)) {
+    // The downloader may leave an empty folder behind: a model folder counts
+    // only with something in it.
+    auto present = [&] {
+        std::error_code ec;
+        return std::filesystem::exists(modelURL, ec) && !std::filesystem::is_empty(modelURL, ec);
+    };
+    if (!present()) {
         logger().info("Models not found in cache at " + modelURL.string() + "; downloading " + relative + "\u2026");
         ModelHub::downloadSubdirectory(repo, relative, repositoryFolder, DownloadConfig::defaults());
-        if (!std::filesystem::exists(modelURL, ec))
+        if (!present())
             throw LSEENDError::initializationFailed("HF download completed but mlmodelc missing at " + modelURL.string() +
                                                     ". Expected HF path: " + fileName);
     }
