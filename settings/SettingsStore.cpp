@@ -454,10 +454,9 @@ SettingsStore::VoiceCommandPermissions SettingsStore::voiceCommandPermissions() 
   return {quick && voiceCommandPressEnter(), quick && voiceCommandPasteClipboard()};
 }
 
-VoiceCommandParser::Result SettingsStore::parseVoiceCommands(std::string_view text,
-                                                            const VoiceCommandParser& parser) const {
+VoiceCommandParser::ParseResult SettingsStore::parseVoiceCommands(std::string_view text) const {
   const auto allowed = voiceCommandPermissions();
-  return parser.parse(text, allowed.pressEnter, allowed.pasteClipboard);
+  return VoiceCommandParser::parse(text, allowed.pressEnter, allowed.pasteClipboard);
 }
 
 void SettingsStore::clearAllLearnedData(const LearnedDataStores& stores) {

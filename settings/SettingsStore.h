@@ -401,9 +401,9 @@ class SettingsStore {
     bool pasteClipboard = false;
   };
   VoiceCommandPermissions voiceCommandPermissions() const;
-  // Runs the parser with the commands the settings allow.
-  VoiceCommandParser::Result parseVoiceCommands(std::string_view text,
-                                                const VoiceCommandParser& parser) const;
+  // Cuts a trailing spoken command off the text, among the commands the
+  // settings allow (each only while quick actions are on as well).
+  VoiceCommandParser::ParseResult parseVoiceCommands(std::string_view text) const;
   bool deliveryGuardsEnabled() const;
   bool keepOverlayDuringDelivery() const;
   bool pauseMediaWhileDictating() const;

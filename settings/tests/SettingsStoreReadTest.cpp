@@ -316,13 +316,6 @@ struct FakeMemory : VocabularyMemoryStore {
     cleared.assign(s.begin(), s.end());
   }
 };
-struct RecordingParser : VoiceCommandParser {
-  mutable std::vector<std::pair<bool, bool>> seen;
-  Result parse(std::string_view text, bool enter, bool paste) const override {
-    seen.emplace_back(enter, paste);
-    return {std::string(text), std::nullopt};
-  }
-};
 
 TEST(SettingsStoreLearnedData, ClearsEveryStoreInOrder) {
   Journal j;
@@ -341,16 +334,18 @@ TEST(SettingsStoreLearnedData, ClearsEveryStoreInOrder) {
                                                               VocabularyMemorySource::dictionaryLearned}));
 }
 
-TEST_F(SettingsStoreRead, ParseVoiceCommandsPassesTheAllowedCommands) {
+TEST_F(SettingsStoreRead, ParseVoiceCommandsTakesOnlyTheAllowedCommands) {
   auto& store = makeStore();
-  RecordingParser parser;
-  store.parseVoiceCommands("hello press enter", parser);
+  const std::string clip(VoiceCommandParser::kClipboardPlaceholder);
+  using Result = VoiceCommandParser::ParseResult;
+  EXPECT_EQ(store.parseVoiceCommands("hello, paste clipboard, press enter"), (Result{"hello " + clip, true, 1}));
   defaults_.set(Key::voiceCommandPressEnter, false);
-  store.parseVoiceCommands("hello", parser);
+  EXPECT_EQ(store.parseVoiceCommands("hello, press enter"), (Result{"hello, press enter", false, 0}));
+  EXPECT_EQ(store.parseVoiceCommands("hello, paste clipboard"), (Result{"hello " + clip, false, 1}));
   defaults_.set(Key::enableQuickActions, false);
   defaults_.set(Key::voiceCommandPressEnter, true);
-  store.parseVoiceCommands("hello", parser);
-  EXPECT_EQ(parser.seen, (std::vector<std::pair<bool, bool>>{{true, true}, {false, true}, {false, false}}));
+  EXPECT_EQ(store.parseVoiceCommands("hello, paste clipboard, press enter"),
+            (Result{"hello, paste clipboard, press enter", false, 0}));
 }
 
 }  // namespace
