@@ -461,10 +461,7 @@ VoiceCommandParser::ParseResult SettingsStore::parseVoiceCommands(std::string_vi
 
 void SettingsStore::clearAllLearnedData(const LearnedDataStores& stores) {
   if (stores.dictionary) stores.dictionary->clearLearnedWords();
-  if (stores.personalLexicon) {
-    stores.personalLexicon->clearCache();
-    stores.personalLexicon->defaults().remove(PersonalLexiconEngine::kStorageKey);
-  }
+  if (stores.personalLexicon) stores.personalLexicon->clearAll();
   if (stores.vocabularyMemory) stores.vocabularyMemory->clearSources(kLearnedVocabularyMemorySources);
   if (stores.candidates) stores.candidates->clearAll();
 }

@@ -300,13 +300,6 @@ struct FakeCandidates : CandidateStore {
   explicit FakeCandidates(Journal* j) : j(j) {}
   void clearAll() override { j->calls.push_back("candidates"); }
 };
-struct FakeLexicon : PersonalLexiconEngine {
-  Journal* j;
-  platform::UserDefaults* d;
-  FakeLexicon(Journal* j, platform::UserDefaults* d) : j(j), d(d) {}
-  void clearCache() override { j->calls.push_back("lexicon"); }
-  platform::UserDefaults& defaults() override { return *d; }
-};
 struct FakeMemory : VocabularyMemoryStore {
   Journal* j;
   std::vector<VocabularyMemorySource> cleared;
@@ -315,19 +308,25 @@ struct FakeMemory : VocabularyMemoryStore {
     j->calls.push_back("memory");
     cleared.assign(s.begin(), s.end());
   }
+  std::vector<std::string> topTerms(const std::optional<std::string>&, std::int64_t, std::optional<std::int64_t>,
+                                    const std::optional<std::set<VocabularyMemorySource>>&) override {
+    return {};
+  }
 };
 
 TEST(SettingsStoreLearnedData, ClearsEveryStoreInOrder) {
   Journal j;
   platform::InMemoryUserDefaults d;
-  d.set("personalLexicon.v1", "record");
   d.set("other", 1);
   FakeDictionary dict(&j);
   FakeCandidates cand(&j);
-  FakeLexicon lex(&j, &d);
+  PersonalLexiconEngine lex(d, nullptr, [] { return platform::DefaultsDate{1000}; });
+  lex.record({"teh", "the", 0.9, PhoneticMatcher::ConfidenceLevel::high, std::nullopt, {}, platform::DefaultsDate{1000}});
+  ASSERT_TRUE(d.contains("personalLexicon.v1"));
   FakeMemory mem(&j);
   SettingsStore::clearAllLearnedData({&dict, &lex, &mem, &cand});
-  EXPECT_EQ(j.calls, (std::vector<std::string>{"dictionary", "lexicon", "memory", "candidates"}));
+  EXPECT_EQ(j.calls, (std::vector<std::string>{"dictionary", "memory", "candidates"}));
+  EXPECT_TRUE(lex.contexts().empty());
   EXPECT_FALSE(d.contains("personalLexicon.v1"));
   EXPECT_TRUE(d.contains("other"));
   EXPECT_EQ(mem.cleared, (std::vector<VocabularyMemorySource>{VocabularyMemorySource::correction,
