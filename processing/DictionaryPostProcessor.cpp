@@ -104,21 +104,6 @@ std::string matchCase(std::string_view original, const std::string& replacement,
   return text::uppercased(chars.front()) + replacement.substr(chars.front().size());
 }
 
-std::vector<std::string> splitAtWhiteSpace(std::string_view s) {
-  std::vector<std::string> out;
-  std::string current;
-  for (std::string_view ch : text::graphemes(s)) {
-    if (text::isWhiteSpace(ch)) {
-      if (!current.empty()) out.push_back(std::move(current));
-      current.clear();
-    } else {
-      current += ch;
-    }
-  }
-  if (!current.empty()) out.push_back(std::move(current));
-  return out;
-}
-
 std::string lettersAndDigits(std::string_view s) {
   std::string out;
   for (std::string_view ch : text::graphemes(s))
@@ -250,7 +235,7 @@ void DictionaryPostProcessor::loadDictionary() {
       if (storedAlias.empty()) continue;
       const std::string alias = text::nfc(storedAlias);
       if (originalWordLookup_.emplace(alias, &e).second) originalWordOrder_.push_back(alias);
-      const auto pieces = splitAtWhiteSpace(alias);
+      const auto pieces = text::splitAtWhiteSpace(alias);
       if (pieces.size() >= 2) {
         std::string joined;
         for (const auto& p : pieces) joined += (joined.empty() ? "" : " ") + p;
@@ -457,7 +442,7 @@ std::optional<DictionaryPostProcessor::TermSet> DictionaryPostProcessor::normali
     } else if (lower.starts_with("u/") || lower.starts_with("r/")) {
       if (lower.size() > 2) set.insert(lower.substr(2));
     }
-    for (auto& piece : splitAtWhiteSpace(lower)) set.insert(std::move(piece));
+    for (auto& piece : text::splitAtWhiteSpace(lower)) set.insert(std::move(piece));
   }
   if (set.empty()) return std::nullopt;
   return set;

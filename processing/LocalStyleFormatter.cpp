@@ -55,20 +55,6 @@ bool containsTerminator(std::string_view s) {
   return false;
 }
 
-std::string unifyApostrophes(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t k = 0; k < s.size(); ++k) {
-    if (s.compare(k, 3, "\xE2\x80\x99") == 0) {
-      out += '\'';
-      k += 2;
-    } else {
-      out += s[k];
-    }
-  }
-  return out;
-}
-
 bool isAbbreviation(std::string_view core) { return abbreviations().count(text::lowercased(core)) > 0; }
 
 Chunk makeChunk(std::string_view run) {
@@ -151,22 +137,7 @@ std::string normalizeTermPiece(std::string_view piece) {
   while (e > b && !isAlphanumeric(chars[e - 1])) --e;
   std::string trimmed;
   for (std::size_t k = b; k < e; ++k) trimmed += chars[k];
-  return unifyApostrophes(text::lowercased(trimmed));
-}
-
-std::vector<std::string> splitAtWhiteSpace(std::string_view s) {
-  std::vector<std::string> out;
-  std::string current;
-  for (std::string_view ch : text::graphemes(s)) {
-    if (text::isWhiteSpace(ch)) {
-      if (!current.empty()) out.push_back(std::move(current));
-      current.clear();
-    } else {
-      current += ch;
-    }
-  }
-  if (!current.empty()) out.push_back(std::move(current));
-  return out;
+  return text::unifyingApostrophes(text::lowercased(trimmed));
 }
 
 // Word positions covered by an occurrence of one of the terms.
@@ -176,11 +147,11 @@ std::set<std::size_t> protectedWordPositions(const std::vector<const Chunk*>& wo
   if (terms.empty()) return result;
   std::vector<std::string> normalized;
   normalized.reserve(words.size());
-  for (const Chunk* w : words) normalized.push_back(unifyApostrophes(text::lowercased(w->core)));
+  for (const Chunk* w : words) normalized.push_back(text::unifyingApostrophes(text::lowercased(w->core)));
   const std::unordered_set<std::string> present(normalized.begin(), normalized.end());
   std::unordered_map<std::string, std::vector<std::vector<std::string>>> filed;
   for (const std::string& term : terms) {
-    const auto pieces = splitAtWhiteSpace(term);
+    const auto pieces = text::splitAtWhiteSpace(term);
     if (pieces.empty()) continue;
     const std::string head = normalizeTermPiece(pieces.front());
     if (!present.count(head)) continue;
@@ -295,7 +266,7 @@ std::string casual(std::string_view s, const std::vector<std::string>& protected
       sentenceStart = nextSentenceStart;
       continue;
     }
-    if (firstPersonForms().count(unifyApostrophes(w.core))) {
+    if (firstPersonForms().count(text::unifyingApostrophes(w.core))) {
       w.core = text::lowercased(w.core);
     } else if (sentenceStart) {
       if (w.core == "A") {
@@ -306,7 +277,7 @@ std::string casual(std::string_view s, const std::vector<std::string>& protected
       }
     }
     if (sentenceStart && w.trailing == "," && i + 1 < words.size() &&
-        openingWords().count(unifyApostrophes(text::lowercased(w.core))))
+        openingWords().count(text::unifyingApostrophes(text::lowercased(w.core))))
       w.trailing.clear();
     sentenceStart = nextSentenceStart;
   }
@@ -341,7 +312,7 @@ std::string formal(std::string_view s, const std::vector<std::string>& protected
   for (std::size_t i = 0; i < words.size(); ++i) {
     Chunk& w = *words[i];
     if (w.isLiteral || protectedPositions.count(i)) continue;
-    const std::string key = unifyApostrophes(text::lowercased(w.core));
+    const std::string key = text::unifyingApostrophes(text::lowercased(w.core));
     auto it = contractions().find(key);
     if (it == contractions().end()) continue;
     const auto chars = text::graphemes(w.core);

@@ -21,18 +21,7 @@ constexpr double kThirtyDays = 2592000.0;
 
 // Trimmed, inner white space collapsed; a term has 2 to 60 characters and a letter.
 std::optional<std::string> sanitizeTerm(std::string_view s) {
-  const std::string_view trimmed = text::trimWhiteSpace(s);
-  std::string out;
-  bool pendingSpace = false;
-  for (std::string_view ch : text::graphemes(trimmed)) {
-    if (text::isWhiteSpace(ch)) {
-      pendingSpace = true;
-      continue;
-    }
-    if (pendingSpace) out += ' ';
-    pendingSpace = false;
-    out += ch;
-  }
+  const std::string out = text::collapsingWhiteSpace(s);
   const auto chars = text::graphemes(out);
   if (chars.size() < 2 || chars.size() > 60) return std::nullopt;
   bool letter = false;

@@ -84,20 +84,6 @@ bool in(const WordSet& set, std::string_view w) { return set.count(w) > 0; }
 
 bool isLetterOrDigitScalar(char32_t c) { return text::isAlphanumericScalar(c); }
 
-std::string replaceTypographicApostrophes(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t k = 0; k < s.size(); ++k) {
-    if (s.compare(k, 3, "\xE2\x80\x99") == 0) {
-      out += '\'';
-      k += 2;
-    } else {
-      out += s[k];
-    }
-  }
-  return out;
-}
-
 Token makeToken(std::string word, std::string separator) {
   Token t;
   t.text = std::move(word);
@@ -107,7 +93,7 @@ Token makeToken(std::string word, std::string separator) {
     t.isProtected = true;
     return t;
   }
-  const std::string normalized = replaceTypographicApostrophes(t.text);
+  const std::string normalized = text::unifyingApostrophes(t.text);
   const std::u32string scalars = text::scalars(normalized);
   std::size_t f = scalars.size(), l = 0;
   for (std::size_t k = 0; k < scalars.size(); ++k)

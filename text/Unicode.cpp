@@ -279,4 +279,42 @@ std::string_view trimAscii(std::string_view s, std::string_view chars) {
   return s;
 }
 
+std::vector<std::string> splitAtWhiteSpace(std::string_view s) {
+  std::vector<std::string> out;
+  std::string current;
+  for (std::string_view ch : graphemes(s)) {
+    if (isWhiteSpace(ch)) {
+      if (!current.empty()) out.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += ch;
+    }
+  }
+  if (!current.empty()) out.push_back(std::move(current));
+  return out;
+}
+
+std::string collapsingWhiteSpace(std::string_view s) {
+  std::string out;
+  for (const std::string& piece : splitAtWhiteSpace(s)) {
+    if (!out.empty()) out += ' ';
+    out += piece;
+  }
+  return out;
+}
+
+std::string unifyingApostrophes(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    if (s.compare(k, 3, "\xE2\x80\x99") == 0) {
+      out += '\'';
+      k += 2;
+    } else {
+      out += s[k];
+    }
+  }
+  return out;
+}
+
 }  // namespace zorel::text

@@ -63,5 +63,11 @@ bool isLowercase(std::string_view ch);
 std::string_view trimWhiteSpace(std::string_view s);
 // Trims only the given ASCII characters from both ends.
 std::string_view trimAscii(std::string_view s, std::string_view chars);
+// The pieces between runs of White_Space characters, empty ones dropped.
+std::vector<std::string> splitAtWhiteSpace(std::string_view s);
+// Trimmed of White_Space, each inner run of it made one blank.
+std::string collapsingWhiteSpace(std::string_view s);
+// Every typographic apostrophe (U+2019) made a plain one (').
+std::string unifyingApostrophes(std::string_view s);
 
 }  // namespace zorel::text

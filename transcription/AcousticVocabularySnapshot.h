@@ -16,17 +16,7 @@ struct AcousticVocabularySnapshot {
   // Trimmed, runs of white space made one space, lower-cased; none unless
   // 2 to 60 characters long.
   static std::optional<std::string> normalizedTerm(std::string_view term) {
-    std::string collapsed;
-    bool pending = false;
-    for (std::string_view ch : text::graphemes(text::trimWhiteSpace(term))) {
-      if (text::isWhiteSpace(ch)) {
-        pending = true;
-        continue;
-      }
-      if (pending) collapsed += ' ';
-      pending = false;
-      collapsed += ch;
-    }
+    const std::string collapsed = text::collapsingWhiteSpace(term);
     std::string lower = text::lowercased(collapsed);
     const std::size_t n = text::graphemeCount(lower);
     if (n < 2 || n > 60) return std::nullopt;
