@@ -28,7 +28,7 @@ inline std::string AIPrompts::normalizedTermKey(std::string_view term) {
   bool pendingBlank = false;
   for (std::string_view ch : text::graphemes(trimmed)) {
     bool alphanumeric = true;
-    for (char32_t c : text::scalars(ch))
+    for (char32_t c : text::scalarsOf(ch))
       if (!text::isAlphanumericScalar(c)) alphanumeric = false;
     if (!alphanumeric || text::isWhiteSpace(ch)) {
       pendingBlank = !spaced.empty();

@@ -11,6 +11,8 @@
 #include "processing/CorrectionPipelineV2.h"
 #include "processing/LocalStyleFormatter.h"
 #include "processing/NumberWordDigitConverter.h"
+#include "processing/SelfCorrectionResolver.h"
+#include "processing/TranscriptCleanup.h"
 
 namespace {
 
@@ -63,4 +65,25 @@ void BM_NumberWordDigitConverter(benchmark::State& state) {
 }
 BENCHMARK(BM_NumberWordDigitConverter)->Unit(benchmark::kMicrosecond);
 
+}  // namespace
+
+namespace {
+// Each pass of the chain alone, to see where the time goes.
+void BM_Pass(benchmark::State& state) {
+  Fixture f;
+  const std::string text = transcript();
+  const std::string afterFillers = zorel::TranscriptCleanup::removeFillers(text);
+  const auto terms = f.post->protectedTerms();
+  for (auto _ : state) {
+    switch (state.range(0)) {
+      case 0: benchmark::DoNotOptimize(zorel::TranscriptCleanup::removeFillers(text)); break;
+      case 1: benchmark::DoNotOptimize(zorel::SelfCorrectionResolver::resolve(afterFillers)); break;
+      case 2: benchmark::DoNotOptimize(f.post->protectedTerms()); break;
+      case 3: benchmark::DoNotOptimize(zorel::NumberWordDigitConverter::convert(afterFillers, terms)); break;
+      case 4: benchmark::DoNotOptimize(f.post->apply(afterFillers, std::nullopt, std::nullopt, true, true, true)); break;
+      case 5: benchmark::DoNotOptimize(zorel::LocalStyleFormatter::format(afterFillers, zorel::WritingStyle::casual, {})); break;
+    }
+  }
+}
+BENCHMARK(BM_Pass)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -40,14 +40,14 @@ bool in(const std::unordered_set<std::string_view>& set, std::string_view ch) { 
 
 bool isBlank(std::string_view ch) {
   if (ch.empty()) return false;
-  for (char32_t c : text::scalars(ch))
+  for (char32_t c : text::scalarsOf(ch))
     if (!text::isHorizontalSpace(c)) return false;
   return true;
 }
 
 bool isCJKOnly(std::string_view ch) {
   if (ch.empty()) return false;
-  for (char32_t c : text::scalars(ch)) {
+  for (char32_t c : text::scalarsOf(ch)) {
     const bool cjk = (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
                      (c >= 0xF900 && c <= 0xFAFF);
     if (!cjk) return false;

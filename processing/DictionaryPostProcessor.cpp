@@ -48,13 +48,13 @@ std::vector<Token> tokenize(std::string_view s) {
 }
 
 bool hasLineBreak(std::string_view s) {
-  for (char32_t c : text::scalars(s))
+  for (char32_t c : text::scalarsOf(s))
     if (text::isLineBreak(c)) return true;
   return false;
 }
 
 bool isWhiteSpaceOnly(std::string_view s) {
-  for (char32_t c : text::scalars(s))
+  for (char32_t c : text::scalarsOf(s))
     if (!text::isWhiteSpace(c)) return false;
   return !s.empty();
 }
@@ -201,6 +201,7 @@ void DictionaryPostProcessor::invalidateCache() {
   originalWordOrder_.clear();
   phraseAliasLookup_.clear();
   longestPhraseAliasWordCount_ = 0;
+  cachedProtectedTerms_.reset();
 }
 
 void DictionaryPostProcessor::loadDictionary() {
@@ -393,9 +394,12 @@ DictionaryPostProcessor::Result DictionaryPostProcessor::apply(std::string_view 
 
 std::vector<std::string> DictionaryPostProcessor::protectedTerms() {
   loadDictionary();
-  std::vector<std::string> words;
-  for (const auto& e : *cachedDictionaryWords_) words.push_back(e.word);
-  return mergeProtectedTerms(words, originalWordOrder_);
+  if (!cachedProtectedTerms_) {
+    std::vector<std::string> words;
+    for (const auto& e : *cachedDictionaryWords_) words.push_back(e.word);
+    cachedProtectedTerms_ = mergeProtectedTerms(words, originalWordOrder_);
+  }
+  return *cachedProtectedTerms_;
 }
 
 std::vector<std::string> DictionaryPostProcessor::mergeProtectedTerms(const std::vector<std::string>& words,

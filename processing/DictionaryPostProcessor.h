@@ -110,6 +110,7 @@ class DictionaryPostProcessor {
   std::vector<std::string> originalWordOrder_;  // keys of originalWordLookup_ in insertion order
   std::unordered_map<std::string, const Entry*> phraseAliasLookup_;
   std::size_t longestPhraseAliasWordCount_ = 0;
+  std::optional<std::vector<std::string>> cachedProtectedTerms_;  // derived from the tables above
 };
 
 }  // namespace zorel

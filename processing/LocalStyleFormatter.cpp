@@ -125,7 +125,7 @@ bool isCapitalizedWord(std::string_view word) {
 }
 
 bool isAlphanumeric(std::string_view ch) {
-  for (char32_t c : text::scalars(ch))
+  for (char32_t c : text::scalarsOf(ch))
     if (!text::isAlphanumericScalar(c)) return false;
   return !ch.empty();
 }

@@ -147,6 +147,19 @@ std::string lowercased(std::string_view s) {
   return out;
 }
 
+char32_t nextScalar(std::string_view s, std::size_t& i) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) {
+    ++i;
+    return b;
+  }
+  auto k = static_cast<int32_t>(i);
+  UChar32 c;
+  U8_NEXT(s.data(), k, static_cast<int32_t>(s.size()), c);
+  i = static_cast<std::size_t>(k);
+  return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
 std::u32string scalars(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());

@@ -31,7 +31,43 @@ std::size_t graphemeCount(std::string_view s);
 std::string uppercased(std::string_view s);
 std::string lowercased(std::string_view s);
 
-// The code points of s; appending one code point as UTF-8.
+// Decodes the code point at byte offset i and moves i past it; malformed
+// bytes give U+FFFD.
+char32_t nextScalar(std::string_view s, std::size_t& i);
+
+// The code points of s without copying: `for (char32_t c : scalarsOf(s))`.
+class ScalarRange {
+ public:
+  explicit ScalarRange(std::string_view s) : s_(s) {}
+  class Iterator {
+   public:
+    Iterator(std::string_view s, std::size_t at) : s_(s), at_(at) { load(); }
+    char32_t operator*() const { return current_; }
+    Iterator& operator++() {
+      at_ = next_;
+      load();
+      return *this;
+    }
+    bool operator!=(const Iterator& o) const { return at_ != o.at_; }
+
+   private:
+    void load() {
+      next_ = at_;
+      if (at_ < s_.size()) current_ = nextScalar(s_, next_);
+    }
+    std::string_view s_;
+    std::size_t at_, next_ = 0;
+    char32_t current_ = 0;
+  };
+  Iterator begin() const { return Iterator(s_, 0); }
+  Iterator end() const { return Iterator(s_, s_.size()); }
+
+ private:
+  std::string_view s_;
+};
+inline ScalarRange scalarsOf(std::string_view s) { return ScalarRange(s); }
+
+// The code points of s as a string; appending one code point as UTF-8.
 std::u32string scalars(std::string_view s);
 char32_t firstScalar(std::string_view s);  // U+0000 for an empty text
 void appendUtf8(std::string& out, char32_t c);

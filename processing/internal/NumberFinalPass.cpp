@@ -55,7 +55,7 @@ std::string finalPass(const std::vector<Piece>& pieces) {
   };
   auto gapHasHyphen = [&](std::size_t a, std::size_t b) {
     for (std::size_t k = words[a] + 1; k < words[b]; ++k)
-      for (char32_t c : text::scalars(tokens[k].text))
+      for (char32_t c : text::scalarsOf(tokens[k].text))
         if (isHyphenCharacter(c)) return true;
     return false;
   };

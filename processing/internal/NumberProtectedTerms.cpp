@@ -15,8 +15,28 @@ struct ProtectedPattern {
   bool isCaseSensitive = false;
 };
 
+bool isAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 std::vector<std::string> lowerWords(std::string_view term) {
   std::vector<std::string> words;
+  if (isAscii(term)) {
+    std::string current;
+    for (char c : term) {
+      const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      if (alnum) {
+        current += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      } else if (!current.empty()) {
+        words.push_back(std::move(current));
+        current.clear();
+      }
+    }
+    if (!current.empty()) words.push_back(std::move(current));
+    return words;
+  }
   std::string current;
   const std::string lower = text::lowercased(term);
   for (std::string_view ch : text::graphemes(lower)) {
@@ -47,7 +67,7 @@ bool hasUppercase(std::string_view term) {
 
 bool separatorsMatch(const Tokens& t, const Token& pattern, std::size_t k) {
   bool allWhite = true;
-  for (char32_t c : text::scalars(pattern.text))
+  for (char32_t c : text::scalarsOf(pattern.text))
     if (!text::isWhiteSpace(c)) allWhite = false;
   if (!allWhite) return pattern.text == t.t[k].text;
   return t.isWhitespaceOnly(k, false);

@@ -7,8 +7,8 @@
 namespace zorel::numberwords {
 namespace {
 
-std::unordered_set<std::string> setOf(std::initializer_list<const char*> words) {
-  std::unordered_set<std::string> s;
+WordSet setOf(std::initializer_list<const char*> words) {
+  WordSet s;
   s.reserve(words.size() * 2);
   for (const char* w : words) s.emplace(w);
   return s;
@@ -76,12 +76,10 @@ const Tables& tables() {
   return t;
 }
 
-bool contains(const std::unordered_set<std::string>& set, std::string_view w) {
-  return set.find(std::string(w)) != set.end();
-}
+bool contains(const WordSet& set, std::string_view w) { return set.find(w) != set.end(); }
 
-std::optional<std::int64_t> lookup(const std::unordered_map<std::string, std::int64_t>& map, std::string_view w) {
-  auto it = map.find(std::string(w));
+std::optional<std::int64_t> lookup(const WordMap<std::int64_t>& map, std::string_view w) {
+  auto it = map.find(w);
   if (it == map.end()) return std::nullopt;
   return it->second;
 }
@@ -100,7 +98,7 @@ Classified classify(std::string_view word) {
 bool isNumberWord(std::string_view word) { return classify(word).kind != Kind::none; }
 
 bool isDigitWord(std::string_view word) {
-  return tables().digitWords.find(std::string(word)) != tables().digitWords.end();
+  return tables().digitWords.find(word) != tables().digitWords.end();
 }
 
 bool isScaleOrHundred(std::string_view word) {
@@ -213,9 +211,8 @@ std::optional<std::int64_t> strictCardinalValue(const std::vector<std::string>& 
 }
 
 std::optional<std::int64_t> readsAsNumber(std::string_view s) {
+  // Only ASCII digits read as a decimal integer; digits of other scripts do not.
   if (s.empty()) return std::nullopt;
-  for (std::string_view ch : text::graphemes(s))
-    if (!text::isNumber(ch)) return std::nullopt;
   std::int64_t v = 0;
   for (char c : s) {
     if (c < '0' || c > '9') return std::nullopt;
@@ -230,7 +227,7 @@ std::optional<std::int64_t> readsAsNumber(std::string_view s) {
 bool Tokens::isSoftSeparator(std::size_t k) const {
   const Token& tok = t[k];
   if (tok.isWord || tok.text.empty()) return false;
-  for (char32_t c : text::scalars(tok.text)) {
+  for (char32_t c : text::scalarsOf(tok.text)) {
     if (isHyphenCharacter(c)) continue;
     if (text::isWhiteSpace(c) && !text::isLineBreak(c)) continue;
     return false;
@@ -241,7 +238,7 @@ bool Tokens::isSoftSeparator(std::size_t k) const {
 bool Tokens::isWhitespaceOnly(std::size_t k, bool allowLineBreaks) const {
   const Token& tok = t[k];
   if (tok.isWord || tok.text.empty()) return false;
-  for (char32_t c : text::scalars(tok.text)) {
+  for (char32_t c : text::scalarsOf(tok.text)) {
     if (!text::isWhiteSpace(c)) return false;
     if (!allowLineBreaks && text::isLineBreak(c)) return false;
   }
@@ -294,7 +291,7 @@ std::optional<std::size_t> Tokens::previousWordAcrossCommas(std::size_t i) const
     --j;
     if (t[j].isWord) return sawSeparator ? std::optional<std::size_t>(j) : std::nullopt;
     if (t[j].text.empty()) return std::nullopt;
-    for (char32_t c : text::scalars(t[j].text))
+    for (char32_t c : text::scalarsOf(t[j].text))
       if (c != ',' && !text::isWhiteSpace(c)) return std::nullopt;
     sawSeparator = true;
   }
@@ -332,7 +329,7 @@ std::optional<Run> Tokens::collectRun(std::size_t start, std::size_t maxWords) c
         soft = false;
         break;
       }
-      for (char32_t c : text::scalars(t[j].text))
+      for (char32_t c : text::scalarsOf(t[j].text))
         if (isHyphenCharacter(c)) gapHyphen = true;
       ++j;
     }
@@ -593,7 +590,7 @@ std::vector<Piece> Tokens::buildPieces(const std::vector<RunSegment>& segments,
       std::string between;
       for (std::size_t k = indices[seg.start - 1] + 1; k < indices[seg.start]; ++k) between += t[k].text;
       bool plain = true;
-      for (char32_t c : text::scalars(between))
+      for (char32_t c : text::scalarsOf(between))
         if (!text::isWhiteSpace(c) || text::isLineBreak(c)) plain = false;
       if (plain && seg.joinsAsListItem) between = ", ";
       pieces.push_back(Piece{std::move(between), false});

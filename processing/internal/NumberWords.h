@@ -68,17 +68,26 @@ struct Run {
 
 enum class Kind { none, unit, teen, tens, hundred, scale, andWord };
 
+// Word tables looked up by string_view without building a string.
+struct WordHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using WordSet = std::unordered_set<std::string, WordHash, std::equal_to<>>;
+template <class V>
+using WordMap = std::unordered_map<std::string, V, WordHash, std::equal_to<>>;
+
 struct Tables {
-  std::unordered_map<std::string, std::int64_t> unitWords, teenWords, tensWords, scaleWords, ordinalWords;
-  std::unordered_map<std::string, std::string> digitWords;
-  std::unordered_set<std::string> pointWords, blockingWords, functionWords, yearMarkers, yearPrepositions,
+  WordMap<std::int64_t> unitWords, teenWords, tensWords, scaleWords, ordinalWords;
+  WordMap<std::string> digitWords;
+  WordSet pointWords, blockingWords, functionWords, yearMarkers, yearPrepositions,
       timePrepositions, timeMarkers, clockPrepositions, monthWords, ambiguousMonthWords, measureWords,
       connectorWords;
 };
 const Tables& tables();
 
-bool contains(const std::unordered_set<std::string>& set, std::string_view w);
-std::optional<std::int64_t> lookup(const std::unordered_map<std::string, std::int64_t>& map, std::string_view w);
+bool contains(const WordSet& set, std::string_view w);
+std::optional<std::int64_t> lookup(const WordMap<std::int64_t>& map, std::string_view w);
 
 struct Classified {
   Kind kind = Kind::none;
