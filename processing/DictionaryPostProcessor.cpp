@@ -19,7 +19,12 @@ void debugLine(const std::function<std::string()>& make) { CorrectionDebugLog::c
 
 // Lookup keys: lower-cased, then composed (NFC), so that canonically
 // equivalent spellings meet.
-std::string foldKey(std::string_view s) { return text::nfc(text::lowercased(s)); }
+std::string foldKey(std::string_view s) {
+  std::string lower = text::lowercased(s);
+  for (unsigned char c : lower)
+    if (c >= 0x80) return text::nfc(lower);
+  return lower;
+}
 
 struct Token {
   std::string_view text;
@@ -263,9 +268,8 @@ bool DictionaryPostProcessor::isBlocked(const std::string& lowerCandidate, const
 }
 
 const DictionaryPostProcessor::Entry* DictionaryPostProcessor::lookupReplacement(
-    const std::string& candidate, const std::optional<TermSet>& contextTerms, bool trustManualEntries,
-    bool prefixEvidence, std::vector<SkipRecord>& skipped) {
-  const std::string key = foldKey(candidate);
+    const std::string& candidate, const std::string& key, const std::optional<TermSet>& contextTerms,
+    bool trustManualEntries, bool prefixEvidence, std::vector<SkipRecord>& skipped) {
   if (exactMatchLookup_.count(key)) return nullptr;
   const Entry* entry = nullptr;
   if (auto it = originalWordLookup_.find(key); it != originalWordLookup_.end()) entry = it->second;
@@ -321,7 +325,12 @@ DictionaryPostProcessor::Result DictionaryPostProcessor::apply(std::string_view 
   std::string out;
   out.reserve(input.size() + 50);
   if (collectCorrections) result.corrections.reserve(8);
-  auto skipped = [&](std::string_view word) { return skipTerms && skipTerms->count(foldKey(word)) > 0; };
+  // Lookup keys of the word tokens, folded once.
+  std::vector<std::string> keys(tokens.size());
+  for (std::size_t k = 0; k < tokens.size(); ++k)
+    if (tokens[k].isWord) keys[k] = foldKey(tokens[k].text);
+  auto skipped = [&](std::size_t k) { return skipTerms && skipTerms->count(keys[k]) > 0; };
+  std::vector<std::size_t> spanEnds;  // token index of each phrase span's last word, shortest first
   std::size_t i = 0;
   while (i < tokens.size()) {
     const Token& tok = tokens[i];
@@ -336,57 +345,55 @@ DictionaryPostProcessor::Result DictionaryPostProcessor::apply(std::string_view 
       ++i;
       continue;
     }
-    if (skipped(tok.text)) {
+    if (skipped(i)) {
       out += tok.text;
       ++i;
       continue;
     }
-    const bool sentenceStart = isSentenceStart(tokens, i);
-    // Phrase spans from this word, longest first.
-    std::vector<std::vector<std::size_t>> spans;
+    // Phrase spans from this word, tried longest first.
+    spanEnds.clear();
     if (longestPhraseAliasWordCount_ >= 2) {
-      std::vector<std::size_t> words{i};
+      std::size_t words = 1;
       for (std::size_t j = i + 2; j < tokens.size(); j += 2) {
         const Token& sep = tokens[j - 1];
         if (sep.isWord || !isWhiteSpaceOnly(sep.text) || hasLineBreak(sep.text) || !tokens[j].isWord) break;
-        words.push_back(j);
-        spans.push_back(words);
-        if (words.size() == longestPhraseAliasWordCount_) break;
+        spanEnds.push_back(j);
+        if (++words == longestPhraseAliasWordCount_) break;
       }
-      std::reverse(spans.begin(), spans.end());
     }
-    bool replaced = false;
-    for (const auto& span : spans) {
+    const Entry* entry = nullptr;
+    std::size_t last = i;
+    for (auto end = spanEnds.rbegin(); end != spanEnds.rend() && !entry; ++end) {
       bool blockedBySkip = false;
-      for (std::size_t k = 1; k < span.size(); ++k)
-        if (skipped(tokens[span[k]].text)) blockedBySkip = true;
+      for (std::size_t k = i + 2; k <= *end; k += 2)
+        if (skipped(k)) blockedBySkip = true;
       if (blockedBySkip) continue;
-      std::string phrase;
-      for (std::size_t k : span) phrase += (phrase.empty() ? "" : " ") + std::string(tokens[k].text);
-      const Entry* entry = lookupReplacement(phrase, contextTerms, trustManualEntries, prefixEvidence, result.skipped);
-      if (!entry) continue;
-      const std::size_t from = static_cast<std::size_t>(tokens[i].text.data() - input.data());
-      const Token& last = tokens[span.back()];
-      const std::size_t to = static_cast<std::size_t>(last.text.data() - input.data()) + last.text.size();
-      const std::string replacement = matchCase(tok.text, entry->word, sentenceStart);
-      if (collectCorrections)
-        result.corrections.push_back(
-            Correction{entry->id, entry->source, std::string(input.substr(from, to - from)), replacement});
-      out += replacement;
-      i = span.back() + 1;
-      replaced = true;
-      break;
+      std::string phrase(tok.text), key = keys[i];
+      for (std::size_t k = i + 2; k <= *end; k += 2) {
+        phrase += ' ';
+        phrase += tokens[k].text;
+        key += ' ';
+        key += keys[k];
+      }
+      entry = lookupReplacement(phrase, key, contextTerms, trustManualEntries, prefixEvidence, result.skipped);
+      if (entry) last = *end;
     }
-    if (replaced) continue;
-    const std::string word(tok.text);
-    if (const Entry* entry = lookupReplacement(word, contextTerms, trustManualEntries, prefixEvidence, result.skipped)) {
-      const std::string replacement = matchCase(word, entry->word, sentenceStart);
-      if (collectCorrections) result.corrections.push_back(Correction{entry->id, entry->source, word, replacement});
-      out += replacement;
-    } else {
+    if (!entry)
+      entry = lookupReplacement(std::string(tok.text), keys[i], contextTerms, trustManualEntries, prefixEvidence,
+                                result.skipped);
+    if (!entry) {
       out += tok.text;
+      ++i;
+      continue;
     }
-    ++i;
+    const std::size_t from = static_cast<std::size_t>(tok.text.data() - input.data());
+    const std::size_t to = static_cast<std::size_t>(tokens[last].text.data() - input.data()) + tokens[last].text.size();
+    const std::string replacement = matchCase(tok.text, entry->word, isSentenceStart(tokens, i));
+    if (collectCorrections)
+      result.corrections.push_back(
+          Correction{entry->id, entry->source, std::string(input.substr(from, to - from)), replacement});
+    out += replacement;
+    i = last + 1;
   }
   result.text = std::move(out);
   return result;

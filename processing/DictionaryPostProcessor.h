@@ -93,8 +93,10 @@ class DictionaryPostProcessor {
     Source source = Source::manual;
   };
   void loadDictionary();
-  const Entry* lookupReplacement(const std::string& candidate, const std::optional<TermSet>& contextTerms,
-                                 bool trustManualEntries, bool prefixEvidence, std::vector<SkipRecord>& skipped);
+  // key: the candidate lower-cased and composed.
+  const Entry* lookupReplacement(const std::string& candidate, const std::string& key,
+                                 const std::optional<TermSet>& contextTerms, bool trustManualEntries,
+                                 bool prefixEvidence, std::vector<SkipRecord>& skipped);
   bool isBlocked(const std::string& lowerCandidate, const Entry& entry);
 
   std::shared_ptr<PostProcessingDictionary> dictionary_;

@@ -49,7 +49,14 @@ const std::unordered_map<std::string_view, std::string_view>& contractions() {
 
 bool isTerminator(std::string_view ch) { return ch == "." || ch == "!" || ch == "?" || ch == "\u2026"; }
 
+bool isAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 bool containsTerminator(std::string_view s) {
+  if (isAscii(s)) return s.find_first_of(".!?") != std::string_view::npos;
   for (std::string_view ch : text::graphemes(s))
     if (isTerminator(ch)) return true;
   return false;
@@ -117,6 +124,12 @@ bool endsSentence(const Chunk& c) {
 }
 
 bool isCapitalizedWord(std::string_view word) {
+  if (isAscii(word)) {
+    if (word.size() < 2 || word[0] < 'A' || word[0] > 'Z') return false;
+    for (std::size_t k = 1; k < word.size(); ++k)
+      if (word[k] >= 'A' && word[k] <= 'Z') return false;
+    return true;
+  }
   const auto chars = text::graphemes(word);
   if (chars.size() < 2 || !text::isLetter(chars.front()) || !text::isUppercase(chars.front())) return false;
   for (std::size_t k = 1; k < chars.size(); ++k)

@@ -67,8 +67,11 @@ std::string capitalizeWord(std::string_view word) {
   return text::uppercased(chars.front()) + std::string(word.substr(chars.front().size()));
 }
 
-// Re-capitalises the words that open a sentence after a capitalised filler.
-std::string recapitalize(std::string_view s, const std::vector<text::RegexMatch>& matches) {
+// Replaces every filler by one space and re-capitalises the words that open a
+// sentence after a capitalised filler. Case mapping cannot change where the
+// (case-insensitive) filler pattern matches, so the matches found on the input
+// are the matches of the re-capitalised text.
+std::string replaceFillers(std::string_view s, const std::vector<text::RegexMatch>& matches) {
   struct WordStart {
     std::size_t at, stretchEnd;
   };
@@ -94,22 +97,31 @@ std::string recapitalize(std::string_view s, const std::vector<text::RegexMatch>
     }
     if (!found) forced = true;
   }
-  if (starts.empty()) return std::string(s);
   std::string out;
-  out.reserve(s.size() + 8);
-  std::size_t copied = 0;
-  for (const auto& w : starts) {
-    if (w.at < copied) continue;
-    out.append(s.substr(copied, w.at - copied));
-    std::size_t wordEnd = w.at;
-    for (std::string_view ch : text::graphemes(s.substr(w.at, w.stretchEnd - w.at))) {
-      if (text::isWhiteSpace(ch)) break;
-      wordEnd += ch.size();
+  out.reserve(s.size());
+  std::size_t pos = 0, mi = 0, wi = 0;
+  while (pos < s.size()) {
+    while (wi < starts.size() && starts[wi].at < pos) ++wi;
+    const std::size_t matchAt = mi < matches.size() ? matches[mi].start : std::string_view::npos;
+    if (wi < starts.size() && starts[wi].at < matchAt) {
+      const WordStart& w = starts[wi++];
+      out.append(s.substr(pos, w.at - pos));
+      std::size_t wordEnd = w.at;
+      for (std::string_view ch : text::graphemes(s.substr(w.at, w.stretchEnd - w.at))) {
+        if (text::isWhiteSpace(ch)) break;
+        wordEnd += ch.size();
+      }
+      out += capitalizeWord(s.substr(w.at, wordEnd - w.at));
+      pos = wordEnd;
+    } else if (matchAt != std::string_view::npos) {
+      out.append(s.substr(pos, matchAt - pos));
+      out += ' ';
+      pos = matches[mi++].end;
+    } else {
+      out.append(s.substr(pos));
+      break;
     }
-    out += capitalizeWord(s.substr(w.at, wordEnd - w.at));
-    copied = wordEnd;
   }
-  out.append(s.substr(copied));
   return out;
 }
 
@@ -119,8 +131,7 @@ std::string TranscriptCleanup::removeFillers(std::string_view input) {
   if (input.empty()) return std::string(input);
   const auto matches = fillerPattern().allMatches(input);
   if (matches.empty()) return std::string(input);
-  const std::string recapitalized = recapitalize(input, matches);
-  icu::UnicodeString u = fillerPattern().replaceAll(text::toUnicode(recapitalized), icu::UnicodeString(u" "));
+  icu::UnicodeString u = text::toUnicode(replaceFillers(input, matches));
   for (const auto& rule : spacingRules()) u = rule.pattern.replaceAll(u, text::toUnicode(rule.replacement));
   std::string s(text::trimWhiteSpace(text::toUtf8(u)));
   s = leadingMarks().replaceAll(s, "");

@@ -119,13 +119,9 @@ std::optional<Digits> digitsAfter(const Tokens& t, std::size_t pointIndex) {
 }  // namespace
 
 bool isDayNumber(std::string_view w) {
-  const Tables& tb = tables();
-  if (ordinalValue(w)) return true;
-  if (auto v = unitValue(w); v && *v >= 1 && *v <= 9) return true;
-  if (lookup(tb.teenWords, w)) return true;
-  if (auto v = lookup(tb.tensWords, w); v && (*v == 20 || *v == 30)) return true;
-  if (auto v = readsAsNumber(w); v && *v >= 1 && *v <= 31) return true;
-  return false;
+  if (contains(tables().dayNumberWords, w)) return true;
+  auto v = readsAsNumber(w);
+  return v && *v >= 1 && *v <= 31;
 }
 
 std::optional<Outcome> slashDateRule(const Tokens& t, std::size_t i) {
@@ -204,7 +200,7 @@ std::optional<Outcome> monthDayRule(const Tokens& t, std::size_t i) {
 
 std::optional<Outcome> decimalRule(const Tokens& t, std::size_t i) {
   const std::string& first = t.norm(i);
-  if ((!isNumberWord(first) && !isDigitWord(first)) || first == "oh") return std::nullopt;
+  if (!isNumberOrDigitWord(first) || first == "oh") return std::nullopt;
   std::vector<std::string> integerWords{first};
   std::size_t last = i;
   std::size_t point;
@@ -216,7 +212,7 @@ std::optional<Outcome> decimalRule(const Tokens& t, std::size_t i) {
       point = *next;
       break;
     }
-    if (!isNumberWord(w) && !isDigitWord(w)) return std::nullopt;
+    if (!isNumberOrDigitWord(w)) return std::nullopt;
     if (integerWords.size() == 12) return std::nullopt;
     integerWords.push_back(w);
     last = *next;

@@ -51,10 +51,38 @@ std::vector<std::string> lowerWords(std::string_view term) {
   return words;
 }
 
+// For an ASCII term, whether it can protect anything (at most 8 words, one of
+// them a number or digit word other than "and"), without building its words.
+std::optional<bool> asciiTermQualifies(std::string_view term) {
+  if (!isAscii(term)) return std::nullopt;
+  char word[16];
+  std::size_t length = 0, words = 0;
+  bool longWord = false, holds = false;
+  auto finish = [&] {
+    if (length == 0 && !longWord) return;
+    ++words;
+    const std::string_view w(word, length);
+    if (!longWord && w != "and" && isNumberOrDigitWord(w)) holds = true;
+    length = 0;
+    longWord = false;
+  };
+  for (char c : term) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) {
+      finish();
+      continue;
+    }
+    if (length == sizeof word) longWord = true;  // longer than any number word
+    if (!longWord) word[length++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  finish();
+  return words <= 8 && holds;
+}
+
 bool holdsNumberWord(const std::vector<std::string>& words) {
   for (const auto& w : words) {
     if (w == "and") continue;
-    if (isNumberWord(w) || isDigitWord(w)) return true;
+    if (isNumberOrDigitWord(w)) return true;
   }
   return false;
 }
@@ -88,15 +116,19 @@ bool matchesAt(const Tokens& t, const ProtectedPattern& p, std::size_t q) {
   return true;
 }
 
-bool numberOrDigit(std::string_view w) { return isNumberWord(w) || isDigitWord(w); }
+bool numberOrDigit(std::string_view w) { return isNumberOrDigitWord(w); }
 
 }  // namespace
 
 void freezeProtectedTerms(std::vector<Token>& tokens, const std::vector<std::string>& terms) {
   std::vector<ProtectedPattern> patterns;
   for (const std::string& term : terms) {
-    auto words = lowerWords(term);
-    if (words.size() > 8 || !holdsNumberWord(words)) continue;
+    if (auto qualifies = asciiTermQualifies(term)) {
+      if (!*qualifies) continue;
+    } else {
+      auto words = lowerWords(term);
+      if (words.size() > 8 || !holdsNumberWord(words)) continue;
+    }
     std::vector<Token> tt = tokenize(term);
     while (!tt.empty() && !tt.front().isWord) tt.erase(tt.begin());
     while (!tt.empty() && !tt.back().isWord) tt.pop_back();

@@ -64,6 +64,17 @@ Tables buildTables() {
                           "kilometer", "kilometers", "inch", "inches", "mph", "fps", "hz", "khz", "mhz", "ghz",
                           "ms", "kg", "kilograms", "lbs"});
   t.connectorWords = setOf({"to", "or", "through", "thru", "plus", "minus", "times", "equals"});
+  for (const auto* map : {&t.unitWords, &t.teenWords, &t.tensWords, &t.scaleWords})
+    for (const auto& [w, v] : *map) t.numberOrDigitWords.insert(w);
+  for (const auto& [w, v] : t.digitWords) t.numberOrDigitWords.insert(w);
+  t.numberOrDigitWords.insert("hundred");
+  t.numberOrDigitWords.insert("and");
+  for (const auto& [w, v] : t.ordinalWords) t.dayNumberWords.insert(w);
+  for (const auto& [w, v] : t.unitWords)
+    if (v >= 1) t.dayNumberWords.insert(w);
+  for (const auto& [w, v] : t.teenWords) t.dayNumberWords.insert(w);
+  t.dayNumberWords.insert("twenty");
+  t.dayNumberWords.insert("thirty");
   return t;
 }
 
@@ -84,15 +95,25 @@ std::optional<std::int64_t> lookup(const WordMap<std::int64_t>& map, std::string
   return it->second;
 }
 
+const WordMap<Classified>& kinds() {
+  static const WordMap<Classified> map = [] {
+    const Tables& t = tables();
+    WordMap<Classified> m;
+    for (const auto& [w, v] : t.unitWords) m.emplace(w, Classified{Kind::unit, v});
+    for (const auto& [w, v] : t.teenWords) m.emplace(w, Classified{Kind::teen, v});
+    for (const auto& [w, v] : t.tensWords) m.emplace(w, Classified{Kind::tens, v});
+    m.emplace("hundred", Classified{Kind::hundred, 100});
+    for (const auto& [w, v] : t.scaleWords) m.emplace(w, Classified{Kind::scale, v});
+    m.emplace("and", Classified{Kind::andWord, 0});
+    return m;
+  }();
+  return map;
+}
+
 Classified classify(std::string_view word) {
-  const Tables& t = tables();
-  if (auto v = lookup(t.unitWords, word)) return {Kind::unit, *v};
-  if (auto v = lookup(t.teenWords, word)) return {Kind::teen, *v};
-  if (auto v = lookup(t.tensWords, word)) return {Kind::tens, *v};
-  if (word == "hundred") return {Kind::hundred, 100};
-  if (auto v = lookup(t.scaleWords, word)) return {Kind::scale, *v};
-  if (word == "and") return {Kind::andWord, 0};
-  return {};
+  const auto& m = kinds();
+  auto it = m.find(word);
+  return it == m.end() ? Classified{} : it->second;
 }
 
 bool isNumberWord(std::string_view word) { return classify(word).kind != Kind::none; }
@@ -100,6 +121,8 @@ bool isNumberWord(std::string_view word) { return classify(word).kind != Kind::n
 bool isDigitWord(std::string_view word) {
   return tables().digitWords.find(word) != tables().digitWords.end();
 }
+
+bool isNumberOrDigitWord(std::string_view word) { return contains(tables().numberOrDigitWords, word); }
 
 bool isScaleOrHundred(std::string_view word) {
   auto k = classify(word).kind;
@@ -310,7 +333,7 @@ bool Tokens::isMonthWord(std::size_t k) const {
 std::optional<Run> Tokens::collectRun(std::size_t start, std::size_t maxWords) const {
   if (start >= t.size() || !t[start].isWord) return std::nullopt;
   const std::string& first = t[start].norm;
-  if ((!isNumberWord(first) && !isDigitWord(first)) || first == "oh") return std::nullopt;
+  if (!isNumberOrDigitWord(first) || first == "oh") return std::nullopt;
   Run run;
   run.words.reserve(6);
   run.indices.reserve(6);
@@ -335,7 +358,7 @@ std::optional<Run> Tokens::collectRun(std::size_t start, std::size_t maxWords) c
     }
     if (!soft || j >= t.size()) return run;
     const std::string& w = t[j].norm;
-    if (isNumberWord(w) || isDigitWord(w)) {
+    if (isNumberOrDigitWord(w)) {
       run.words.push_back(w);
       run.indices.push_back(j);
       hyphenBefore.push_back(gapHyphen);

@@ -83,6 +83,8 @@ struct Tables {
   WordSet pointWords, blockingWords, functionWords, yearMarkers, yearPrepositions,
       timePrepositions, timeMarkers, clockPrepositions, monthWords, ambiguousMonthWords, measureWords,
       connectorWords;
+  WordSet numberOrDigitWords;  // every number word (with "and" and "hundred") and every digit word
+  WordSet dayNumberWords;      // the words isDayNumber accepts
 };
 const Tables& tables();
 
@@ -93,9 +95,12 @@ struct Classified {
   Kind kind = Kind::none;
   std::int64_t value = 0;
 };
+// Every number word with its kind and value, for one lookup per word.
+const WordMap<Classified>& kinds();
 Classified classify(std::string_view word);
 bool isNumberWord(std::string_view word);
 bool isDigitWord(std::string_view word);
+bool isNumberOrDigitWord(std::string_view word);
 bool isScaleOrHundred(std::string_view word);
 bool isUnitTeenOrTens(std::string_view word);
 
