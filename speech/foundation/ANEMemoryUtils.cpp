@@ -2,6 +2,7 @@
 
 #include "speech/foundation/ml/Float16.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace brannowick::ANEMemoryUtils {
@@ -25,6 +26,12 @@ int64_t elementExtent(const std::vector<int64_t>& shape, const std::vector<int64
     return out;
 }
 } // namespace
+
+namespace {
+std::atomic<AllocationHook> gAllocationHook{nullptr};
+}
+
+void setAllocationHook(AllocationHook hook) { gAllocationHook.store(hook); }
 
 ANEMemoryError::ANEMemoryError(Kind kind) : std::runtime_error(kindText(kind)), kind_(kind) {}
 
@@ -56,6 +63,8 @@ MultiArray createAlignedArray(const std::vector<int64_t>& shape, MultiArrayDataT
     const int64_t extent = elementExtent(shape, strides);
     int64_t bytes;
     if (__builtin_mul_overflow(extent, static_cast<int64_t>(ANEMemoryUtils::elementSize(type)), &bytes))
+        throw ANEMemoryError(ANEMemoryError::Kind::allocationFailed);
+    if (const auto hook = gAllocationHook.load(); hook && !hook(static_cast<std::size_t>(bytes)))
         throw ANEMemoryError(ANEMemoryError::Kind::allocationFailed);
     ml::ArrayStorage storage;
     try {

@@ -44,6 +44,12 @@ std::vector<int64_t> optimalStrides(const std::vector<int64_t>& shape);
 
 // Throws ANEMemoryError(allocationFailed), or ml::ModelError for a shape no
 // array can have (no dimensions, a negative dimension).
+// Tests: while a hook is set, it is asked before every allocation of
+// createAlignedArray (with the byte count) and a false answer fails it with
+// allocationFailed, as if the memory were not there. Null removes the hook.
+using AllocationHook = bool (*)(std::size_t bytes);
+void setAllocationHook(AllocationHook hook);
+
 MultiArray createAlignedArray(const std::vector<int64_t>& shape, MultiArrayDataType type, bool zeroClear);
 
 // A view of `shape` starting `offset` elements into `source`, with the given

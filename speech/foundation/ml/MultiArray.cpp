@@ -46,6 +46,16 @@ std::string_view dataTypeName(MultiArrayDataType type) {
     return "Float32";
 }
 
+int rawTypeCode(MultiArrayDataType type) {
+    switch (type) {
+    case MultiArrayDataType::Float16: return 65552;
+    case MultiArrayDataType::Float32: return 65568;
+    case MultiArrayDataType::Float64: return 65600;
+    case MultiArrayDataType::Int32: return 131104;
+    }
+    return 65568;
+}
+
 ArrayStorage ArrayStorage::allocate(std::size_t size, bool zeroFill) {
     std::size_t rounded = size == 0 ? kAlignment : (size + kAlignment - 1) / kAlignment * kAlignment;
     if (rounded < size || rounded > singleAllocationLimit())
