@@ -42,7 +42,7 @@ struct ASRPerformanceMetrics {
     double totalProcessingTime = 0;
     float rtfx = 0;               // times faster than real time
     float peakMemoryMB = 0;
-    std::optional<float> gpuUtilization;  // percent, absent when not measured
+    std::optional<float> gpuUtilization = std::nullopt;  // percent, absent when not measured
 
     // Multi-line text ("Performance Metrics:\n- Preprocessor: 0.100s\n...").
     std::string summary() const;
@@ -54,10 +54,10 @@ struct ASRResult {
     float confidence = 0;       // [0.1, 1]
     double duration = 0;        // seconds of audio
     double processingTime = 0;  // seconds
-    std::optional<std::vector<TokenTiming>> tokenTimings;
-    std::optional<ASRPerformanceMetrics> performanceMetrics;
-    std::optional<std::vector<std::string>> ctcDetectedTerms;
-    std::optional<std::vector<std::string>> ctcAppliedTerms;
+    std::optional<std::vector<TokenTiming>> tokenTimings = std::nullopt;
+    std::optional<ASRPerformanceMetrics> performanceMetrics = std::nullopt;
+    std::optional<std::vector<std::string>> ctcDetectedTerms = std::nullopt;
+    std::optional<std::vector<std::string>> ctcAppliedTerms = std::nullopt;
 
     // duration / processingTime, both in single precision (no zero guard).
     float rtfx() const;

@@ -1,5 +1,7 @@
 #include "speech/asr/testing/FakeAsrKit.h"
 
+#include "speech/foundation/AudioSampleSource.h"
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -235,7 +237,12 @@ std::unique_ptr<ml::FeatureProvider> FakeJoint::predict(const ml::FeatureProvide
     MultiArray prob = output(options, "token_prob", {1, 1, 1}, MultiArrayDataType::Float32);
     MultiArray duration = output(options, "duration", {1, 1, 1}, MultiArrayDataType::Int32);
     id.data<int32_t>()[0] = tokenId;
-    prob.data<float>()[0] = isToken ? tokenProbability : 0.95f;
+    float probability = 0.95f;
+    if (isToken) {
+        const auto it = tokenProbabilities.find(tokenId);
+        probability = it != tokenProbabilities.end() ? it->second : tokenProbability;
+    }
+    prob.data<float>()[0] = probability;
     duration.data<int32_t>()[0] = isToken ? tokenDurationBin : blankDurationBin;
     auto result = std::make_unique<FakeResult>();
     result->add("token_id", id);
@@ -306,6 +313,37 @@ MultiArray frameIndexEncoderOutput(int frames, int hiddenSize, FakeEncoder::Layo
     const int64_t timeStride = out.strides()[hiddenFirst ? 2 : 1];
     for (int f = 0; f < frames; ++f) out.data<float>()[f * timeStride] = static_cast<float>(f);
     return out;
+}
+
+ASRResult FakeChunkProcessor::process(const ChunkProcessorRequest& request, AsrManager&, std::chrono::steady_clock::time_point,
+                                      std::optional<Language> language, const std::function<void(double)>& progress, std::stop_token) {
+    Call call;
+    call.totalSamples = request.totalSamples;
+    if (const auto* disk = dynamic_cast<const DiskBackedAudioSampleSource*>(&request.sampleSource)) {
+        call.diskBacked = true;
+        call.temporaryFile = disk->fileURL().string();
+    }
+    call.language = language;
+    call.overlapSeconds = request.overlapSeconds;
+    call.melContextSamples = request.melContextSamples;
+    call.noMelWarmupPrefixFrames = request.noMelWarmupPrefixFrames;
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(call);
+    }
+    for (double f : fractions) progress(f);
+    if (fail) fail();
+    ASRResult result;
+    result.text = "chunked";
+    result.confidence = 0.9f;
+    result.duration = static_cast<double>(request.totalSamples) / 16000.0;
+    result.tokenTimings = std::vector<TokenTiming>{};
+    return result;
+}
+
+std::vector<FakeChunkProcessor::Call> FakeChunkProcessor::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
 }
 
 FakeAsrKit FakeAsrKit::make(AsrModelVersion version, FakeEncoder::Layout layout, bool encoderEmptyUnlessFullMelLength) {

@@ -20,10 +20,12 @@
 // guarded by each fake's mutex.
 
 #include "speech/asr/AsrModels.h"
+#include "speech/asr/ChunkProcessing.h"
 #include "speech/foundation/ml/Model.h"
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -126,6 +128,7 @@ class FakeJoint final : public FakeModel {
 public:
     explicit FakeJoint(int blankId);
     float tokenProbability = 0.9f;
+    std::map<int, float> tokenProbabilities; // per token id, overriding tokenProbability
     int tokenDurationBin = 1;
     int blankDurationBin = 0;
     std::optional<std::vector<int>> topKIds;
@@ -173,6 +176,31 @@ private:
 // An encoder output of `frames` frames whose element 0 is the frame index
 // (the rest 0), in either layout.
 ml::MultiArray frameIndexEncoderOutput(int frames, int hiddenSize, FakeEncoder::Layout layout = FakeEncoder::Layout::hiddenFirst);
+
+// Records what the recognizer hands the chunked transcriber, reports the
+// scripted fractions and answers a fixed result (or throws).
+class FakeChunkProcessor final : public ChunkProcessing {
+public:
+    struct Call {
+        int64_t totalSamples = 0;
+        bool diskBacked = false;
+        std::string temporaryFile; // the disk-backed source's file
+        std::optional<Language> language;
+        double overlapSeconds = 0;
+        int melContextSamples = 0;
+        int noMelWarmupPrefixFrames = 0;
+    };
+    std::vector<double> fractions{-0.5, 0.5, 1.7};
+    std::function<void()> fail; // called after the fractions (e.g. to throw)
+
+    ASRResult process(const ChunkProcessorRequest& request, AsrManager& manager, std::chrono::steady_clock::time_point startTime,
+                      std::optional<Language> language, const std::function<void(double)>& progress, std::stop_token stop) override;
+    std::vector<Call> calls() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Call> calls_;
+};
 
 // A model set of fakes for a version, with a vocabulary "▁t<id>" for every
 // id below 200 plus whatever `vocabulary` adds.
