@@ -1,6 +1,7 @@
 #include "speech/asr/EncoderFrameView.h"
 
 #include "speech/asr/ASRError.h"
+#include "speech/asr/internal/ShapeText.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,13 +12,8 @@ namespace brannowick {
 
 namespace {
 
-std::string shapeList(const std::vector<int64_t>& shape) {
-    std::string s = "[";
-    for (std::size_t k = 0; k < shape.size(); ++k) s += (k ? ", " : "") + std::to_string(shape[k]);
-    return s + "]";
-}
-
-bool fitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+using asr_internal::fitsInt32;
+using asr_internal::shapeList;
 
 } // namespace
 

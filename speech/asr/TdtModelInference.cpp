@@ -1,6 +1,7 @@
 #include "speech/asr/TdtModelInference.h"
 
 #include "speech/asr/ASRError.h"
+#include "speech/asr/internal/ShapeText.h"
 #include "speech/asr/TdtDecoderState.h"
 #include "speech/foundation/ANEMemoryUtils.h"
 
@@ -14,13 +15,8 @@ using ml::MultiArrayDataType;
 
 namespace {
 
-std::string shapeList(const std::vector<int64_t>& shape) {
-    std::string s = "[";
-    for (std::size_t k = 0; k < shape.size(); ++k) s += (k ? ", " : "") + std::to_string(shape[k]);
-    return s + "]";
-}
-
-bool fitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+using asr_internal::fitsInt32;
+using asr_internal::shapeList;
 
 // The multi-array under `name`, or none (missing, or not a multi-array).
 std::optional<MultiArray> optionalArray(const ml::FeatureProvider& result, const std::string& name) {
@@ -140,26 +136,31 @@ MultiArray TdtModelInference::prepareDecoderStep(const MultiArray& projection, s
     return target;
 }
 
-std::optional<std::vector<int>> TdtModelInference::readInt32Output(const ml::FeatureProvider& result, const std::string& name) {
+namespace {
+
+// All `count` elements of a named output of type `type`, read contiguously.
+template <class T, class Out>
+std::optional<std::vector<Out>> readOutput(const ml::FeatureProvider& result, const std::string& name, MultiArrayDataType type,
+                                           const char* typeName) {
     auto array = optionalArray(result, name);
     if (!array) return std::nullopt;
-    if (array->dataType() != MultiArrayDataType::Int32)
-        throw ASRError::processingFailed("Expected Int32 for " + name + ", got " + std::to_string(ml::rawTypeCode(array->dataType())));
-    if (!contiguousReadFits(*array, array->count(), sizeof(int32_t)))
+    if (array->dataType() != type)
+        throw ASRError::processingFailed(std::string("Expected ") + typeName + " for " + name + ", got " +
+                                         std::to_string(ml::rawTypeCode(array->dataType())));
+    if (!contiguousReadFits(*array, array->count(), sizeof(T)))
         throw ASRError::processingFailed("Output " + name + " is smaller than its element count");
-    const auto* p = static_cast<const int32_t*>(array->rawData());
-    return std::vector<int>(p, p + array->count());
+    const auto* p = static_cast<const T*>(array->rawData());
+    return std::vector<Out>(p, p + array->count());
+}
+
+} // namespace
+
+std::optional<std::vector<int>> TdtModelInference::readInt32Output(const ml::FeatureProvider& result, const std::string& name) {
+    return readOutput<int32_t, int>(result, name, MultiArrayDataType::Int32, "Int32");
 }
 
 std::optional<std::vector<float>> TdtModelInference::readFloat32Output(const ml::FeatureProvider& result, const std::string& name) {
-    auto array = optionalArray(result, name);
-    if (!array) return std::nullopt;
-    if (array->dataType() != MultiArrayDataType::Float32)
-        throw ASRError::processingFailed("Expected Float32 for " + name + ", got " + std::to_string(ml::rawTypeCode(array->dataType())));
-    if (!contiguousReadFits(*array, array->count(), sizeof(float)))
-        throw ASRError::processingFailed("Output " + name + " is smaller than its element count");
-    const auto* p = static_cast<const float*>(array->rawData());
-    return std::vector<float>(p, p + array->count());
+    return readOutput<float, float>(result, name, MultiArrayDataType::Float32, "Float32");
 }
 
 } // namespace brannowick
