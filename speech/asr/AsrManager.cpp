@@ -17,14 +17,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The shapes every pass asks the array cache for: the audio buffer, its
-// length, and a two-layer decoder state.
-const std::vector<MLArrayCache::ShapeAndType>& warmUpShapes() {
-    static const std::vector<MLArrayCache::ShapeAndType> shapes{
+// length, and a two-layer decoder state. Built per use: a warm-up job may
+// still run while the process exits, so it owns its copy.
+std::vector<MLArrayCache::ShapeAndType> warmUpShapes() {
+    return {
         {{1, ASRConstants::maxModelSamples}, ml::MultiArrayDataType::Float32},
         {{1}, ml::MultiArrayDataType::Int32},
         {{2, 1, 640}, ml::MultiArrayDataType::Float32},
     };
-    return shapes;
 }
 
 void clearArrayCacheInBackground() {
@@ -42,7 +42,7 @@ AsrManager::AsrManager(ASRConfig config, std::optional<AsrModels> models)
     : config_(std::move(config)), snapshot_(std::make_shared<const Snapshot>()) {
     if (models) install(std::move(*models));
     auto executor = zorel::runtime::backgroundExecutor();
-    executor->post([cache = MLArrayCache::shared()] { cache->prewarm(warmUpShapes()); });
+    executor->post([cache = MLArrayCache::shared(), shapes = warmUpShapes()] { cache->prewarm(shapes); });
     executor->post([emitter = progressEmitter_] { emitter->makeStream(); });
 }
 

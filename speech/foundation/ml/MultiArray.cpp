@@ -167,8 +167,10 @@ MultiArray MultiArray::view(int64_t elementOffset, std::vector<int64_t> shape, s
 }
 
 const std::shared_ptr<const MultiArray::Layout>& MultiArray::emptyLayout() {
-    static const std::shared_ptr<const Layout> empty = std::make_shared<const Layout>();
-    return empty;
+    // Never destroyed: arrays may still be made on pool threads while the
+    // process runs its exit handlers.
+    static const auto* empty = new std::shared_ptr<const Layout>(std::make_shared<const Layout>());
+    return *empty;
 }
 
 std::size_t MultiArray::byteLength() const noexcept {
