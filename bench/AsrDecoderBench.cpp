@@ -1,7 +1,8 @@
 // Batch recognizer benchmarks.
 //   decision: one greedy decoder decision (a joint step on a blank) with free
-//     fake models; target: no allocation and under 2 us of decoder overhead
-//     (the decision's time minus the fake joint's own, measured alone);
+//     fake models, over a 188-frame window in either encoder layout; target:
+//     no allocation and under 2 us of decoder overhead (the decision's time
+//     minus the fake joint's own, measured alone);
 //   ten seconds: the runtime benchmark's synthetic conformer encoder split
 //     into the recognizer's four models and feature names (preprocessor,
 //     encoder, two-layer LSTM prediction network, joint over 8192 tokens + 5
@@ -53,13 +54,16 @@ namespace fs = std::filesystem;
 using ml::MultiArray;
 using ml::MultiArrayDataType;
 
-constexpr int kFrames = 2000; // blank frames per decode: one decision each
+constexpr int kFrames = 188; // blank frames per decode (one 15 s window): one decision each
 
 void BM_DecoderDecision(benchmark::State& state) {
     const TdtDecoderV3 decoder(ASRConfig().withEncoderHiddenSize(1024));
     testing::FakePredictionNetwork network;
     testing::FakeJoint joint(8192);
-    const MultiArray encoder({1, 1024, kFrames}, MultiArrayDataType::Float32); // zeros: every frame a blank
+    // Zeros: every frame a blank. Argument 0: [1, H, T] (a frame is strided),
+    // 1: [1, T, H] (a frame is contiguous).
+    const MultiArray encoder = state.range(0) == 0 ? MultiArray({1, 1024, kFrames}, MultiArrayDataType::Float32)
+                                                   : MultiArray({1, kFrames, 1024}, MultiArrayDataType::Float32);
     TdtDecodeArguments args;
     args.isLastChunk = false;
     long allocations = 0;
@@ -71,10 +75,11 @@ void BM_DecoderDecision(benchmark::State& state) {
         benchmark::DoNotOptimize(hyp);
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
-    // Allocations of a whole decode (set-up included) spread over its decisions.
-    state.counters["allocs_per_decision"] = static_cast<double>(allocations) / static_cast<double>(state.iterations() * kFrames);
+    // Allocations of a whole decode: the per-call set-up only (the same for
+    // any number of decisions, which the allocation test checks).
+    state.counters["allocs_per_decode"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_DecoderDecision)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecoderDecision)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The fake joint alone on the same input, for the decoder's share of a decision.
 void BM_FakeJointAlone(benchmark::State& state) {
