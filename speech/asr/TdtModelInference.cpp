@@ -6,6 +6,7 @@
 #include "speech/foundation/ANEMemoryUtils.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace brannowick {
@@ -76,10 +77,16 @@ JointDecision TdtModelInference::runJointDecision(const EncoderFrameView& view, 
         throw ASRError::processingFailed("Joint decision returned unexpected tensor shapes");
 
     JointDecision decision;
-    // value() reads through the array's own type and strides, inside its storage.
-    decision.token = static_cast<int>(tokenId->value(0));
+    // value() reads through the array's own type and strides, inside its
+    // storage; an id or class that is no integer is refused, not cast.
+    auto integer = [](double v, const char* what) {
+        if (!(v >= INT32_MIN && v <= INT32_MAX) || v != std::floor(v))
+            throw ASRError::processingFailed(std::string("Joint decision returned an invalid ") + what);
+        return static_cast<int>(v);
+    };
+    decision.token = integer(tokenId->value(0), "token_id");
     decision.probability = static_cast<float>(probability->value(0));
-    decision.durationBin = static_cast<int>(duration->value(0));
+    decision.durationBin = integer(duration->value(0), "duration");
     if (includeTopK) {
         auto ids = readInt32Output(*result, "top_k_ids");
         auto logits = readFloat32Output(*result, "top_k_logits");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace brannowick {
 namespace {
 
@@ -138,7 +140,7 @@ TEST(TdtModelInference, JointDecisionContract) {
     const MultiArray id({1, 1, 1}, MultiArrayDataType::Int32), prob({1, 1, 1}, MultiArrayDataType::Float32),
         dur({1, 1, 1}, MultiArrayDataType::Int32);
     ml::PredictionOptions options;
-    auto run = [&](const testing::ScriptedJoint& joint, bool topK) {
+    auto run = [&](const ml::Model& joint, bool topK) {
         return TdtModelInference::runJointDecision(view, 2, joint, step.data<float>(), step.strides()[1], provider, id, prob, dur, topK,
                                                    options);
     };
@@ -162,6 +164,23 @@ TEST(TdtModelInference, JointDecisionContract) {
               "Joint decision top-K outputs must be present as a pair (top_k_ids + top_k_logits)");
     const testing::ScriptedJoint mismatch({D{5, 0.5f, 0}.withTopK(std::vector<int>{5, 6}, std::vector<float>{1.f})}, D{});
     EXPECT_EQ(processingMessage([&] { run(mismatch, true); }), "Joint decision top-K length mismatch: 2 vs 1");
+    // A joint answering its token id as a float that is no integer is refused, not cast.
+    struct FloatIdJoint final : testing::FakeModel {
+        explicit FloatIdJoint(double id) : FakeModel({"decoder_step", "encoder_step"}, {"token_id", "token_prob", "duration"}), id_(id) {}
+        std::unique_ptr<ml::FeatureProvider> predict(const ml::FeatureProvider&, const ml::PredictionOptions&) const override {
+            MultiArray token({1, 1, 1}, MultiArrayDataType::Float32), p({1, 1, 1}, MultiArrayDataType::Float32),
+                d({1, 1, 1}, MultiArrayDataType::Int32);
+            token.setValue(0, id_);
+            return std::make_unique<ml::DictionaryFeatureProvider>(std::map<std::string, ml::FeatureValue>{
+                {"token_id", ml::FeatureValue::fromMultiArray(token)},
+                {"token_prob", ml::FeatureValue::fromMultiArray(p)},
+                {"duration", ml::FeatureValue::fromMultiArray(d)}});
+        }
+        double id_;
+    };
+    EXPECT_EQ(run(FloatIdJoint(12), false).token, 12);
+    EXPECT_EQ(processingMessage([&] { run(FloatIdJoint(NAN), false); }), "Joint decision returned an invalid token_id");
+    EXPECT_EQ(processingMessage([&] { run(FloatIdJoint(1e12), false); }), "Joint decision returned an invalid token_id");
     D twoIds{5, 0.5f, 0};
     twoIds.tokenIdElements = 2;
     const testing::ScriptedJoint badShape({twoIds}, D{});
