@@ -153,7 +153,7 @@ std::optional<std::vector<Out>> readOutput(const ml::FeatureProvider& result, co
     if (!array) return std::nullopt;
     if (array->dataType() != type)
         throw ASRError::processingFailed(std::string("Expected ") + typeName + " for " + name + ", got " +
-                                         std::to_string(ml::rawTypeCode(array->dataType())));
+                                         std::to_string(ml::dataTypeCode(array->dataType())));
     if (!contiguousReadFits(*array, array->count(), sizeof(T)))
         throw ASRError::processingFailed("Output " + name + " is smaller than its element count");
     const auto* p = static_cast<const T*>(array->rawData());

@@ -46,7 +46,7 @@ std::string_view dataTypeName(MultiArrayDataType type) {
     return "Float32";
 }
 
-int rawTypeCode(MultiArrayDataType type) {
+int dataTypeCode(MultiArrayDataType type) {
     switch (type) {
     case MultiArrayDataType::Float16: return 65552;
     case MultiArrayDataType::Float32: return 65568;

@@ -35,7 +35,7 @@ std::size_t elementSize(MultiArrayDataType type);
 std::string_view dataTypeName(MultiArrayDataType type);
 // The numeric type code the platform's model files and messages use:
 // Float16 65552, Float32 65568, Double 65600, Int32 131104.
-int rawTypeCode(MultiArrayDataType type);
+int dataTypeCode(MultiArrayDataType type);
 
 // Shared raw storage: 64-byte aligned, released when the last handle goes.
 struct ArrayStorage {
