@@ -75,6 +75,12 @@
 #include "textnorm/src/itn/zh/Ordinal.h"
 #include "textnorm/src/itn/zh/Time.h"
 #include "textnorm/src/itn/zh/WordTable.h"
+#include "textnorm/src/tn/de/Date.h"
+#include "textnorm/src/tn/de/Electronic.h"
+#include "textnorm/src/tn/de/Measure.h"
+#include "textnorm/src/tn/de/Mod.h"
+#include "textnorm/src/tn/de/Money.h"
+#include "textnorm/src/tn/de/Time.h"
 #include "textnorm/src/tn/en/Address.h"
 #include "textnorm/src/tn/en/Alphanumeric.h"
 #include "textnorm/src/tn/en/Date.h"
@@ -205,6 +211,17 @@ const RuleSet& installed_rules() {
     r.tn_en.alphanumeric = &tn_en_alphanumeric_expand;
     r.tn_en.symbol = &tn_en_symbol_expand;
     r.tn_en.number_to_words = &tn_en_number_to_words;
+    // German written-to-spoken.
+    r.tn_de.whitelist = &tn_de_whitelist_expand;
+    r.tn_de.money = &tn_de_money_expand;
+    r.tn_de.measure = &tn_de_measure_expand;
+    r.tn_de.date = &tn_de_date_expand;
+    r.tn_de.time = &tn_de_time_expand;
+    r.tn_de.electronic = &tn_de_electronic_expand;
+    r.tn_de.telephone = &tn_de_telephone_expand;
+    r.tn_de.ordinal = &tn_de_ordinal_expand;
+    r.tn_de.decimal = &tn_de_decimal_expand;
+    r.tn_de.cardinal = &tn_de_cardinal_expand;
     return r;
   }();
   return rules;

@@ -6,7 +6,7 @@
 #include "textnorm/src/lib/Rules.h"
 #include "textnorm/src/lib/Text.h"
 #include "textnorm/src/lib/TnRuleDrivers.h"
-#include "textnorm/tests/support/WordSoup.h"
+#include "textnorm/tests/support/RuleSoup.h"
 
 namespace txnorm {
 namespace {
@@ -36,38 +36,24 @@ TEST(EnglishRulesRobustness, WordSoupThroughEveryRuleAndDriver) {
                           en.date,      en.time,        en.fraction,     en.electronic, en.range,
                           en.digit_groups, en.ordinal,  en.decimal,      en.cardinal, en.alphanumeric,
                           en.symbol};
-  test::WordSoup soup(vocabulary(), 6, 20251218);
-  for (int i = 0; i < 3000; ++i) {
-    std::string text = soup.next();
-    // Also the same words glued together, which makes long mixed tokens.
-    std::string glued;
-    for (char c : text) {
-      if (c != ' ') glued.push_back(c);
-    }
-    for (const std::string& t : {text, glued}) {
-      SCOPED_TRACE(t);
-      for (Tagger rule : rules) {
-        ASSERT_NE(rule, nullptr);
-        if (auto answer = rule(t)) {
-          EXPECT_TRUE(is_valid_utf8(*answer));
-        }
+  // Also the same words glued together, which makes long mixed tokens.
+  test::for_each_soup_text(vocabulary(), 6, 20251218, 3000, [&](const std::string& t) {
+    for (Tagger rule : rules) {
+      ASSERT_NE(rule, nullptr);
+      if (auto answer = rule(t)) {
+        EXPECT_TRUE(is_valid_utf8(*answer));
       }
-      EXPECT_TRUE(is_valid_utf8(tn_rules_by_language(t, "en")));
-      EXPECT_TRUE(is_valid_utf8(tn_en_spans(t, 8)));
     }
-  }
+    EXPECT_TRUE(is_valid_utf8(tn_rules_by_language(t, "en")));
+    EXPECT_TRUE(is_valid_utf8(tn_en_spans(t, 8)));
+  });
 }
 
 TEST(EnglishRulesRobustness, LongInputsStayBounded) {
   // Long runs of one character through every rule: no crash, no deep recursion.
-  for (char c : std::string("9/.-x,:@$ aQ")) {
-    std::string text(20000, c);
-    std::string mixed;
-    for (int i = 0; i < 4000; ++i) mixed += std::string("1") + c;
-    for (const std::string& t : {text, mixed}) {
-      EXPECT_TRUE(is_valid_utf8(tn_rules_by_language(t, "en")));
-    }
-  }
+  test::for_each_long_run("9/.-x,:@$ aQ", [](const std::string& t) {
+    EXPECT_TRUE(is_valid_utf8(tn_rules_by_language(t, "en")));
+  });
   EXPECT_TRUE(is_valid_utf8(tn_rules_by_language("$" + std::string(10000, '/') + "hr", "en")));
 }
 

@@ -1,0 +1,23 @@
+// Rule-based written-to-spoken span search of one short sentence per language,
+// each holding an amount, a date and a time, through the C interface (target:
+// under 20 us per call for each language).
+#include <benchmark/benchmark.h>
+
+#include "txnorm.h"
+
+namespace {
+
+void run_span(benchmark::State& state, const char* sentence, const char* language) {
+  for (auto _ : state) {
+    char* out = txnorm_tn_rules_span(sentence, language);
+    benchmark::DoNotOptimize(out);
+    txnorm_string_free(out);
+  }
+}
+
+void BM_TxnormTnRulesSpanDe(benchmark::State& state) {
+  run_span(state, "5,50 \xE2\x82\xAC am 05.01.2024 um 7:05", "de");
+}
+BENCHMARK(BM_TxnormTnRulesSpanDe);
+
+}  // namespace

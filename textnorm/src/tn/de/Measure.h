@@ -1,0 +1,17 @@
+// German measures, written to spoken: "5 km" -> "fuenf kilometer", "2,5 kg" ->
+// "zwei komma fuenf kilogramm", "-1 °C" -> "minus ein grad celsius".
+// Thread-safe: pure functions over the unit map, which is built once.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace txnorm {
+
+std::optional<std::string> tn_de_measure_expand(std::string_view span);
+// Whether the text ends with the symbol at a boundary: a one-letter symbol
+// needs a space before it ("5 m", not "5m"); others a space or a digit.
+bool tn_de_unit_matches(std::string_view text, std::string_view symbol);
+
+}  // namespace txnorm

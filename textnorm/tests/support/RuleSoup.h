@@ -1,0 +1,42 @@
+// Robustness drives for the written-to-spoken rules: random word soups, each
+// also with its words glued together (long mixed tokens), and long runs of one
+// character, handed to a check that runs the rules on them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "textnorm/tests/support/WordSoup.h"
+
+namespace txnorm::test {
+
+inline void for_each_soup_text(const std::vector<std::string>& vocabulary, int max_words, unsigned seed, int rounds,
+                               const std::function<void(const std::string&)>& check) {
+  WordSoup soup(vocabulary, max_words, seed);
+  for (int i = 0; i < rounds; ++i) {
+    std::string text = soup.next();
+    std::string glued;
+    for (char c : text) {
+      if (c != ' ') glued.push_back(c);
+    }
+    for (const std::string& t : {text, glued}) {
+      SCOPED_TRACE(t);
+      check(t);
+    }
+  }
+}
+
+// For every character: 20000 of it alone, and 4000 times "1" followed by it.
+inline void for_each_long_run(const std::string& characters, const std::function<void(const std::string&)>& check) {
+  for (char c : characters) {
+    std::string mixed;
+    for (int i = 0; i < 4000; ++i) mixed += std::string("1") + c;
+    check(std::string(20000, c));
+    check(mixed);
+  }
+}
+
+}  // namespace txnorm::test

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "textnorm/src/lib/Rules.h"
+#include "textnorm/src/lib/Text.h"
+#include "textnorm/src/lib/TnRuleDrivers.h"
+#include "textnorm/tests/support/RuleSoup.h"
+
+namespace txnorm {
+namespace {
+
+// Pieces that reach every branch of the German rules: signs, units, month
+// names, separators, clock words, CJK and Devanagari text, and digit runs that
+// overflow every integer width or lie just past the last reading (10^15).
+const std::vector<std::string>& vocabulary() {
+  static const std::vector<std::string> words = {
+      "$", "\xE2\x82\xAC", "\xC2\xA3", "\xC2\xA5", "EUR", "-", "+", "/", ".", ",", ":", "@", "(", ")", "%",
+      "\xC2\xB0" "C", "\xC2\xA0", "km", "km/h", "m", "h", "L", "millionen", "tausend", "billiarden", "Mai",
+      "Dezember", "M\xC3\xA4rz", "May", "January", "5th", "s", "Uhr", "uhr", "z.B.", "GmbH", "www.",
+      "https://", "http://", "t.de", "a_b", "~", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE0\xA4\xB9\xE0\xA4\xBF",
+      "\xE3\x80\x80", "0", "00", "1", "5", "12", "24", "31", "32", "59", "60", "1990", "2024", "4294967296",
+      "999999999999999", "1000000000000000", "9223372036854775807", "9223372036854775808",
+      "-9223372036854775808", "18446744073709551616", "1234567890123456789", std::string(40, '9'),
+      "1.000", "1,5", ",5", "3.", "14:30", "+49",
+  };
+  return words;
+}
+
+TEST(GermanRulesRobustness, WordSoupThroughEveryRuleAndDriver) {
+  const TnLangRules& de = installed_rules().tn_de;
+  const Tagger rules[] = {de.whitelist, de.money,     de.measure, de.date,    de.time,
+                          de.electronic, de.telephone, de.ordinal, de.decimal, de.cardinal};
+  test::for_each_soup_text(vocabulary(), 5, 20261218, 3000, [&](const std::string& t) {
+    for (Tagger rule : rules) {
+      ASSERT_NE(rule, nullptr);
+      if (auto answer = rule(t)) {
+        EXPECT_TRUE(is_valid_utf8(*answer));
+      }
+    }
+    EXPECT_TRUE(is_valid_utf8(tn_rules_by_language(t, "de")));
+    EXPECT_TRUE(is_valid_utf8(tn_rules_with_span(t, "de", 8)));
+  });
+}
+
+TEST(GermanRulesRobustness, LongInputsStayBounded) {
+  test::for_each_long_run("9/.-,:@$ ()+aU", [](const std::string& t) {
+    EXPECT_TRUE(is_valid_utf8(tn_rules_by_language(t, "de")));
+  });
+}
+
+}  // namespace
+}  // namespace txnorm
