@@ -20,4 +20,9 @@ void BM_TxnormTnRulesSpanDe(benchmark::State& state) {
 }
 BENCHMARK(BM_TxnormTnRulesSpanDe);
 
+void BM_TxnormTnRulesSpanEs(benchmark::State& state) {
+  run_span(state, "\xE2\x82\xAC" "5 el 5/1/2020 a las 15:30", "es");
+}
+BENCHMARK(BM_TxnormTnRulesSpanEs);
+
 }  // namespace

@@ -89,6 +89,11 @@
 #include "textnorm/src/tn/en/Mod.h"
 #include "textnorm/src/tn/en/Money.h"
 #include "textnorm/src/tn/en/Time.h"
+#include "textnorm/src/tn/es/Date.h"
+#include "textnorm/src/tn/es/Electronic.h"
+#include "textnorm/src/tn/es/Measure.h"
+#include "textnorm/src/tn/es/Mod.h"
+#include "textnorm/src/tn/es/Money.h"
 
 namespace txnorm {
 
@@ -222,6 +227,17 @@ const RuleSet& installed_rules() {
     r.tn_de.ordinal = &tn_de_ordinal_expand;
     r.tn_de.decimal = &tn_de_decimal_expand;
     r.tn_de.cardinal = &tn_de_cardinal_expand;
+    // Spanish written-to-spoken.
+    r.tn_es.whitelist = &tn_es_whitelist_expand;
+    r.tn_es.money = &tn_es_money_expand;
+    r.tn_es.measure = &tn_es_measure_expand;
+    r.tn_es.date = &tn_es_date_expand;
+    r.tn_es.time = &tn_es_time_expand;
+    r.tn_es.electronic = &tn_es_electronic_expand;
+    r.tn_es.telephone = &tn_es_telephone_expand;
+    r.tn_es.ordinal = &tn_es_ordinal_expand;
+    r.tn_es.decimal = &tn_es_decimal_expand;
+    r.tn_es.cardinal = &tn_es_cardinal_expand;
     return r;
   }();
   return rules;

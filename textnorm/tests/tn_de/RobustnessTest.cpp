@@ -3,9 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "textnorm/src/lib/Rules.h"
-#include "textnorm/src/lib/Text.h"
-#include "textnorm/src/lib/TnRuleDrivers.h"
 #include "textnorm/tests/support/RuleSoup.h"
 
 namespace txnorm {
@@ -28,26 +25,8 @@ const std::vector<std::string>& vocabulary() {
   return words;
 }
 
-TEST(GermanRulesRobustness, WordSoupThroughEveryRuleAndDriver) {
-  const TnLangRules& de = installed_rules().tn_de;
-  const Tagger rules[] = {de.whitelist, de.money,     de.measure, de.date,    de.time,
-                          de.electronic, de.telephone, de.ordinal, de.decimal, de.cardinal};
-  test::for_each_soup_text(vocabulary(), 5, 20261218, 3000, [&](const std::string& t) {
-    for (Tagger rule : rules) {
-      ASSERT_NE(rule, nullptr);
-      if (auto answer = rule(t)) {
-        EXPECT_TRUE(is_valid_utf8(*answer));
-      }
-    }
-    EXPECT_TRUE(is_valid_utf8(tn_rules_by_language(t, "de")));
-    EXPECT_TRUE(is_valid_utf8(tn_rules_with_span(t, "de", 8)));
-  });
-}
-
-TEST(GermanRulesRobustness, LongInputsStayBounded) {
-  test::for_each_long_run("9/.-,:@$ ()+aU", [](const std::string& t) {
-    EXPECT_TRUE(is_valid_utf8(tn_rules_by_language(t, "de")));
-  });
+TEST(GermanRulesRobustness, WordSoupAndLongRuns) {
+  test::expect_language_rules_sound(installed_rules().tn_de, "de", vocabulary(), 20261218, "9/.-,:@$ ()+aU");
 }
 
 }  // namespace

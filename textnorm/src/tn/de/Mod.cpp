@@ -6,6 +6,7 @@
 #include "textnorm/src/tn/de/Tables.h"
 #include "textnorm/src/tn/en/Mod.h"
 #include "textnorm/src/tn/shared/DigitWords.h"
+#include "textnorm/src/tn/shared/TnFamilies.h"
 #include "textnorm/src/tn/shared/TnTextHelpers.h"
 
 namespace txnorm {
@@ -23,8 +24,6 @@ constexpr std::array<std::string_view, 9> DE_DAY_ORDINALS = {"nullter",  "erster
                                                              "fuenfter", "sechster", "siebter", "achter"};
 constexpr std::array<std::string_view, 8> DE_ORDINAL_WORDS = {"erste",   "zweite",   "dritte",  "vierte",
                                                               "fuenfte", "sechste", "siebte", "achte"};
-constexpr std::string_view DE_SCALE_WORDS[] = {"billiarden", "billiarde", "billionen", "billion", "milliarden",
-                                               "milliarde",  "millionen", "million",   "tausend"};
 
 struct Scale {
   std::uint64_t size;
@@ -103,16 +102,6 @@ std::string tn_de_ordinal_words(std::uint32_t value) {
   return words_of(value) + (value <= 19 ? "ter" : "ster");
 }
 
-std::optional<DeScaled> tn_de_split_scale(std::string_view text, bool (*accept)(std::string_view)) {
-  for (std::string_view word : DE_SCALE_WORDS) {
-    if (!text.ends_with(word)) continue;
-    std::string_view number = trim_end(text.substr(0, text.size() - word.size()));
-    if (number.empty() || (accept && !accept(number))) continue;
-    return DeScaled{number, word};
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> tn_de_whitelist_expand(std::string_view span) {
   const auto& table = TN_DE_WHITELIST();
   auto it = table.find(trim_span(span));
@@ -135,7 +124,7 @@ std::optional<std::string> tn_de_decimal_expand(std::string_view span) {
   std::string_view t = trim_span(span);
   if (t.empty()) return std::nullopt;
   std::string_view number = t, scale;
-  if (auto scaled = tn_de_split_scale(t)) {
+  if (auto scaled = tn_split_scale(t, DE_SCALE_WORDS)) {
     number = scaled->number;
     scale = scaled->word;
   }
@@ -160,18 +149,9 @@ std::optional<std::string> tn_de_cardinal_expand(std::string_view span) {
   if (t.empty()) return std::nullopt;
   bool negative = t.front() == '-';
   if (negative) t.remove_prefix(1);
-  std::string digits;
-  std::size_t pos = 0;
-  while (pos < t.size()) {
-    char32_t c = next_code_point(t, pos);
-    if (c >= U'0' && c <= U'9') {
-      digits.push_back(static_cast<char>(c));
-    } else if (c != U' ' && c != U'.' && c != U'\u00A0') {
-      return std::nullopt;
-    }
-  }
-  if (digits.empty()) return std::nullopt;
-  auto value = en_parse_digits_i64(digits);
+  auto digits = tn_grouped_digits(t, U" .\u00A0");
+  if (!digits) return std::nullopt;
+  auto value = en_parse_digits_i64(*digits);
   if (!value) return std::nullopt;
   auto words = tn_de_number_to_words(*value);
   if (!words) return std::nullopt;

@@ -40,14 +40,8 @@ std::optional<std::string> tn_de_decimal_expand(std::string_view span);
 // "1.000.000" -> "eine million", "-42" -> "minus zweiundvierzig".
 std::optional<std::string> tn_de_cardinal_expand(std::string_view span);
 
-// A scale word at the end of `text` (no space needed before it), tried longest
-// form first; the text before it, with trailing white space removed, must be
-// non-empty and, when `accept` is given, accepted by it (else the next word is
-// tried). Shared by the money and decimal rules.
-struct DeScaled {
-  std::string_view number;
-  std::string_view word;
-};
-std::optional<DeScaled> tn_de_split_scale(std::string_view text, bool (*accept)(std::string_view) = nullptr);
+// The scale words a decimal or an amount may end with, longest form first.
+inline constexpr std::string_view DE_SCALE_WORDS[] = {"billiarden", "billiarde", "billionen", "billion", "milliarden",
+                                                      "milliarde",  "millionen", "million",   "tausend"};
 
 }  // namespace txnorm

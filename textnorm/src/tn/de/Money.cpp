@@ -3,36 +3,25 @@
 #include "textnorm/src/lib/Text.h"
 #include "textnorm/src/tn/de/Mod.h"
 #include "textnorm/src/tn/en/Mod.h"
+#include "textnorm/src/tn/shared/TnFamilies.h"
 #include "textnorm/src/tn/shared/TnTextHelpers.h"
 
 namespace txnorm {
 namespace {
 
-constexpr DeCurrency kYen{"yen", "yen", "sen", "sen"};
-constexpr DeCurrency kPound{"pfund", "pfund", "penny", "pence"};
-constexpr DeCurrency kEuro{"euro", "euro", "cent", "cent"};
-constexpr DeCurrency kDollar{"dollar", "dollar", "cent", "cent"};
+constexpr TnDeCurrency kYen{"yen", "yen", "sen", "sen"};
+constexpr TnDeCurrency kPound{"pfund", "pfund", "penny", "pence"};
+constexpr TnDeCurrency kEuro{"euro", "euro", "cent", "cent"};
+constexpr TnDeCurrency kDollar{"dollar", "dollar", "cent", "cent"};
 
-struct Prefix {
-  std::string_view sign;
-  const DeCurrency* currency;
-};
-constexpr Prefix kPrefixes[] = {
+constexpr CurrencySign<TnDeCurrency> kSigns[] = {
     {"$", &kDollar}, {"\xE2\x82\xAC", &kEuro}, {"\xC2\xA3", &kPound}, {"\xC2\xA5", &kYen}};
 
-constexpr std::string_view kEuroSign = "\xE2\x82\xAC";
-
-bool is_amount_text(std::string_view text) {
-  for (char c : text) {
-    if (!(is_ascii_digit(c) || c == ' ' || c == ',' || c == '.')) return false;
-  }
-  return true;
-}
 
 // Only the digits of the text; nothing when none or too large.
 std::optional<std::int64_t> digits_value(std::string_view text) { return en_parse_digits_i64(keep_digits(text)); }
 
-std::optional<std::string> scaled_amount(std::string_view number, std::string_view word, const DeCurrency& currency) {
+std::optional<std::string> scaled_amount(std::string_view number, std::string_view word, const TnDeCurrency& currency) {
   char separator = number.find(',') != std::string_view::npos   ? ','
                    : number.find('.') != std::string_view::npos ? '.'
                                                                 : '\0';
@@ -54,27 +43,10 @@ std::optional<std::string> scaled_amount(std::string_view number, std::string_vi
                  currency.major_plural});
 }
 
-// The cents: one digit counts tens ("5,5" is fifty); of more, only the first
-// two characters are read, as a number with an optional sign.
-std::optional<std::int64_t> minor_value(std::string_view fraction) {
-  fraction = trim(fraction);
-  if (fraction.empty()) return 0;
-  char a = fraction[0];
-  if (fraction.size() == 1) {
-    if (!is_ascii_digit(a)) return std::nullopt;
-    return 10 * (a - '0');
-  }
-  char b = fraction[1];
-  if (!is_ascii_digit(b)) return std::nullopt;
-  if (is_ascii_digit(a)) return 10 * (a - '0') + (b - '0');
-  if (a == '+') return b - '0';
-  if (a == '-') return -(b - '0');
-  return std::nullopt;
-}
 
 }  // namespace
 
-std::optional<std::string> tn_de_money_words(std::int64_t major, std::int64_t minor, const DeCurrency& currency) {
+std::optional<std::string> tn_de_money_words(std::int64_t major, std::int64_t minor, const TnDeCurrency& currency) {
   if (major == 0 && minor == 0) return concat({"null ", currency.major_plural});
   auto minor_words = tn_de_number_to_words(minor);
   if (!minor_words) return std::nullopt;
@@ -93,7 +65,7 @@ std::optional<std::string> tn_de_money_words(std::int64_t major, std::int64_t mi
   return concat({major_text, " und ", minor_text});
 }
 
-std::optional<std::string> tn_de_money_amount(std::string_view amount, const DeCurrency& currency) {
+std::optional<std::string> tn_de_money_amount(std::string_view amount, const TnDeCurrency& currency) {
   if (amount.empty()) return std::nullopt;
   std::size_t cut = amount.find(',');
   if (cut == std::string_view::npos) cut = amount.find('.');
@@ -105,32 +77,13 @@ std::optional<std::string> tn_de_money_amount(std::string_view amount, const DeC
   std::string whole = keep_digits(amount.substr(0, cut));
   std::optional<std::int64_t> major = whole.empty() ? std::optional<std::int64_t>(0) : en_parse_digits_i64(whole);
   if (!major) return std::nullopt;
-  auto minor = minor_value(amount.substr(cut + 1));
+  auto minor = tn_minor_value(amount.substr(cut + 1));
   if (!minor) return std::nullopt;
   return tn_de_money_words(*major, *minor, currency);
 }
 
 std::optional<std::string> tn_de_money_expand(std::string_view span) {
-  std::string_view t = trim_span(span);
-  if (t.empty()) return std::nullopt;
-  if (t.size() > 2 && (t.ends_with(kEuroSign) || t.ends_with("EUR"))) {
-    if (auto answer = tn_de_money_amount(trim(t.substr(0, t.size() - 3)), kEuro)) return answer;
-  }
-  const Prefix* prefix = nullptr;
-  for (const Prefix& p : kPrefixes) {
-    if (t.starts_with(p.sign)) {
-      prefix = &p;
-      break;
-    }
-  }
-  if (!prefix) return std::nullopt;
-  std::string_view rest = trim(t.substr(prefix->sign.size()));
-  if (rest.empty()) return std::nullopt;
-  if (auto scaled = tn_de_split_scale(rest, &is_amount_text)) {
-    return scaled_amount(scaled->number, scaled->word, *prefix->currency);
-  }
-  if (!is_amount_text(rest)) return std::nullopt;
-  return tn_de_money_amount(rest, *prefix->currency);
+  return tn_money_expand(span, kSigns, kEuro, DE_SCALE_WORDS, &tn_de_money_amount, &scaled_amount);
 }
 
 }  // namespace txnorm

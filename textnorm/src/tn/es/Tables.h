@@ -1,5 +1,5 @@
-// Spanish word tables of the written-to-spoken rules: digit words and the
-// abbreviation whitelist.
+// Spanish word tables of the written-to-spoken rules: digit words, the
+// abbreviation whitelist and the measure units.
 // Thread-safe: the digit words are constants; the maps are built once on first
 // use (concurrent first callers wait for the one build) and only read after.
 #pragma once
@@ -17,5 +17,9 @@ inline constexpr std::array<std::string_view, 10> TN_ES_DIGIT_WORDS = {
 
 // Written abbreviation (case-sensitive) to its spoken form; 43 entries.
 const WordMap<std::string>& TN_ES_WHITELIST();
+
+// Written unit symbol (case-sensitive) to its singular and plural names; 35
+// entries.
+const WordMap<UnitNames>& TN_ES_MEASURE_UNITS();
 
 }  // namespace txnorm

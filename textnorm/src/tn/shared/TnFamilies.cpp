@@ -1,0 +1,135 @@
+#include "textnorm/src/tn/shared/TnFamilies.h"
+
+#include "textnorm/src/lib/Text.h"
+
+namespace txnorm {
+namespace {
+
+bool is_group_end(char c) { return c == ' ' || c == '(' || c == ')' || c == '-' || c == '.'; }
+
+// Whether the text begins with the ASCII prefix, letters in any case. The
+// prefixes are ASCII, so this is the test on the lower-cased text, and the cut
+// after them falls after ASCII characters.
+bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && ascii_iequals(text.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
+
+bool tn_is_amount_text(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return is_ascii_digit(c) || c == ' ' || c == ',' || c == '.'; });
+}
+
+std::optional<std::int64_t> tn_minor_value(std::string_view fraction) {
+  fraction = trim(fraction);
+  if (fraction.empty()) return 0;
+  char a = fraction[0];
+  if (fraction.size() == 1) {
+    if (!is_ascii_digit(a)) return std::nullopt;
+    return 10 * (a - '0');
+  }
+  // Both bytes are checked ASCII before they are read as characters.
+  char b = fraction[1];
+  if (!is_ascii_digit(b)) return std::nullopt;
+  if (is_ascii_digit(a)) return 10 * (a - '0') + (b - '0');
+  if (a == '+') return b - '0';
+  if (a == '-') return -(b - '0');
+  return std::nullopt;
+}
+
+std::optional<std::string> tn_grouped_digits(std::string_view text, std::u32string_view separators) {
+  std::string digits;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t c = next_code_point(text, pos);
+    if (c >= U'0' && c <= U'9') {
+      digits.push_back(static_cast<char>(c));
+    } else if (separators.find(c) == std::u32string_view::npos) {
+      return std::nullopt;
+    }
+  }
+  if (digits.empty()) return std::nullopt;
+  return digits;
+}
+
+std::optional<MeasureNumber> tn_measure_number(std::string_view text, std::string_view symbol) {
+  std::string_view num = trim(text.substr(0, text.size() - symbol.size()));
+  if (num.empty()) return std::nullopt;
+  bool negative = num.front() == '-';
+  if (negative) num = trim(num.substr(1));
+  std::string kept = keep_number_chars(num);
+  if (kept.empty()) return std::nullopt;
+  return MeasureNumber{negative, std::move(kept)};
+}
+
+bool tn_unit_fits_end(std::string_view text, std::string_view symbol) {
+  if (!text.ends_with(symbol)) return false;
+  if (text.size() == symbol.size()) return true;
+  char before = text[text.size() - symbol.size() - 1];
+  if (symbol.size() == 1 && is_ascii_letter(symbol[0])) return before == ' ';
+  return before == ' ' || is_ascii_digit(before);
+}
+
+std::optional<std::string> tn_web_address(std::string_view t, const SchemeReadings& schemes,
+                                          std::string (*spell_dotted)(std::string_view)) {
+  std::string out;
+  std::string_view rest = t;
+  if (starts_with_ascii_ci(t, "https://")) {
+    out = schemes.https;
+    rest = t.substr(8);
+  } else if (starts_with_ascii_ci(t, "http://")) {
+    out = schemes.http;
+    rest = t.substr(7);
+  } else if (!starts_with_ascii_ci(t, "www.")) {
+    return std::nullopt;
+  }
+  if (!out.empty() && !rest.empty()) out += ' ';
+  out += spell_dotted(rest);
+  return out;
+}
+
+std::vector<std::string> tn_phone_groups(std::string_view text) {
+  std::vector<std::string> groups;
+  std::string current;
+  for (char c : text) {
+    if (is_ascii_digit(c)) {
+      current.push_back(c);
+    } else if (is_group_end(c) && !current.empty()) {
+      groups.push_back(std::move(current));
+      current.clear();
+    }
+  }
+  if (!current.empty()) groups.push_back(std::move(current));
+  return groups;
+}
+
+std::optional<std::string> tn_phone_expand(std::string_view span, Language language, std::string_view plus_word) {
+  std::string_view t = trim_span(span);
+  if (t.empty()) return std::nullopt;
+  std::size_t digits = 0;
+  bool has_separator = false;
+  for (char c : t) {
+    if (is_ascii_digit(c)) {
+      ++digits;
+    } else if (is_group_end(c)) {
+      has_separator = true;
+    } else if (c != '+') {
+      return std::nullopt;
+    }
+  }
+  if (digits < 7 || !has_separator) return std::nullopt;
+  bool plus = t.front() == '+';
+  // Spaces after the "+" end no group, so they need no trimming.
+  std::vector<std::string> groups = tn_phone_groups(plus ? t.substr(1) : t);
+  if (groups.empty()) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (i > 0) out += ", ";
+    if (i == 0 && plus) out += concat({plus_word, " "});
+    out += tn_spell_digits(language, groups[i]);
+  }
+  return out;
+}
+
+}  // namespace txnorm
