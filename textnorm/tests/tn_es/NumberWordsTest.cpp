@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "textnorm/src/lib/RuleHelpers.h"
 #include "textnorm/src/tn/es/Mod.h"
 
 namespace txnorm {
@@ -77,7 +78,7 @@ TEST(SpanishNumberWords, ShortenedOne) {
                                          {"", ""}}) {
     EXPECT_EQ(tn_es_shorten_uno(row.words), row.shortened) << row.words;
   }
-  EXPECT_EQ(es_spell_digits("3,1a4"), "tres uno cuatro");
+  EXPECT_EQ(es_digits_spoken("3,1a4"), "tres uno cuatro");
 }
 
 }  // namespace

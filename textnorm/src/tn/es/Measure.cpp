@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "textnorm/src/lib/RuleHelpers.h"
 #include "textnorm/src/lib/Text.h"
 #include "textnorm/src/tn/en/Mod.h"
 #include "textnorm/src/tn/es/Mod.h"
@@ -31,7 +32,7 @@ std::optional<std::string> read_with_unit(std::string_view t, std::string_view s
   std::string_view whole = d.substr(0, cut);
   std::optional<std::int64_t> value = whole.empty() ? std::optional<std::int64_t>(0) : en_parse_digits_i64(whole);
   if (!value) return std::nullopt;
-  return concat({sign, tn_es_number_to_words(*value), " coma ", es_spell_digits(d.substr(cut + 1)), " ",
+  return concat({sign, tn_es_number_to_words(*value), " coma ", es_digits_spoken(d.substr(cut + 1)), " ",
                  names.plural});
 }
 

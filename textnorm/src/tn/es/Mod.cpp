@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "textnorm/src/lib/RuleHelpers.h"
 #include "textnorm/src/lib/Text.h"
 #include "textnorm/src/tn/en/Mod.h"
 #include "textnorm/src/tn/es/Tables.h"
@@ -106,8 +107,6 @@ std::string tn_es_shorten_uno(std::string_view words) {
   return std::string(words);
 }
 
-std::string es_spell_digits(std::string_view text) { return tn_spell_digits(Language::es, text); }
-
 std::optional<std::string> tn_es_whitelist_expand(std::string_view span) {
   const auto& table = TN_ES_WHITELIST();
   auto it = table.find(trim_span(span));
@@ -172,7 +171,7 @@ std::optional<std::string> tn_es_decimal_expand(std::string_view span) {
   std::optional<std::int64_t> value = whole.empty() ? std::optional<std::int64_t>(0) : en_parse_digits_i64(whole);
   if (!value) return std::nullopt;
   std::string out = concat({negative ? "menos " : "", tn_es_number_to_words(*value), " coma ",
-                            es_spell_digits(fraction)});
+                            es_digits_spoken(fraction)});
   if (!scale.empty()) out = concat({out, " ", scale});
   return out;
 }

@@ -24,8 +24,6 @@ std::string tn_es_below_thousand(std::uint32_t n);
 // The form before a masculine noun: "uno" -> "un", "veintiuno" -> "veintiun",
 // "treinta y uno" -> "treinta y un".
 std::string tn_es_shorten_uno(std::string_view words);
-// Every ASCII digit of the text as its word, single spaces between.
-std::string es_spell_digits(std::string_view text);
 
 // "Dr." -> "doctor" (exact, case-sensitive).
 std::optional<std::string> tn_es_whitelist_expand(std::string_view span);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "textnorm/src/lib/RuleHelpers.h"
 #include "textnorm/src/lib/Text.h"
 #include "textnorm/src/tn/en/Mod.h"
 #include "textnorm/src/tn/es/Mod.h"
@@ -46,7 +47,7 @@ std::optional<std::string> scaled_amount(std::string_view number, std::string_vi
   if (cut == std::string_view::npos) return tn_es_money_amount(number, currency);
   auto value = en_parse_digits_i64(number.substr(0, cut));
   if (!value) return std::nullopt;
-  return concat({tn_es_number_to_words(*value), " coma ", es_spell_digits(number.substr(cut + 1)), " ", word,
+  return concat({tn_es_number_to_words(*value), " coma ", es_digits_spoken(number.substr(cut + 1)), " ", word,
                  " de ", currency.major_plural});
 }
 
