@@ -25,8 +25,8 @@ class CandidateCorrection : public platform::PersistentModel {
   CandidateCorrection() : PersistentModel(entity()) {}
 
   platform::Uuid id() const { return platform::uuidOf(value(0)); }
-  std::string originalWord() const { return platform::textOf(value(1)); }
-  std::string correctedWord() const { return platform::textOf(value(2)); }
+  const std::string& originalWord() const { return platform::textRefOf(value(1)); }
+  const std::string& correctedWord() const { return platform::textRefOf(value(2)); }
   std::int64_t occurrences() const { return platform::intOf(value(3)); }
   platform::Date firstSeen() const { return platform::dateOf(value(4)); }
   platform::Date lastSeen() const { return platform::dateOf(value(5)); }

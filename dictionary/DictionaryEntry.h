@@ -36,11 +36,11 @@ class DictionaryEntry : public platform::PersistentModel {
   DictionaryEntry() : PersistentModel(entity()) {}
 
   platform::Uuid id() const { return platform::uuidOf(value(0)); }
-  std::string word() const { return platform::textOf(value(1)); }
+  const std::string& word() const { return platform::textRefOf(value(1)); }
   platform::Date createdAt() const { return platform::dateOf(value(2)); }
   platform::Date updatedAt() const { return platform::dateOf(value(3)); }
   std::optional<std::string> category() const { return platform::optionalTextOf(value(4)); }
-  std::string sourceRawValue() const { return platform::textOf(value(5)); }
+  const std::string& sourceRawValue() const { return platform::textRefOf(value(5)); }
   std::int64_t confidence() const { return platform::intOf(value(6)); }
   std::optional<std::string> originalWord() const { return platform::optionalTextOf(value(7)); }
   std::int64_t applySuccessCount() const { return platform::intOf(value(8)); }

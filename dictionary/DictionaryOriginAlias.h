@@ -25,7 +25,7 @@ class DictionaryOriginAlias : public platform::PersistentModel {
 
   platform::Uuid id() const { return platform::uuidOf(value(0)); }
   platform::Uuid dictionaryEntryId() const { return platform::uuidOf(value(1)); }
-  std::string originalWord() const { return platform::textOf(value(2)); }
+  const std::string& originalWord() const { return platform::textRefOf(value(2)); }
   platform::Date createdAt() const { return platform::dateOf(value(3)); }
   platform::Date updatedAt() const { return platform::dateOf(value(4)); }
 

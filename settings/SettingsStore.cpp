@@ -6,8 +6,7 @@
 #include "settings/KeychainHelper.h"
 #include "settings/SettingsMigrations.h"
 #include "diagnostics/DebugLogger.h"
-#include "dictionary/CandidateStore.h"
-#include "dictionary/DictionaryStore.h"
+#include "dictionary/LearnedDataClearing.h"
 #include "processing/PersonalLexiconEngine.h"
 #include "transcription/VocabularyMemoryStore.h"
 #include "platform/autostart/LaunchAtLogin.h"
@@ -463,7 +462,7 @@ void SettingsStore::clearAllLearnedData(const LearnedDataStores& stores) {
   if (stores.dictionary) stores.dictionary->clearLearnedWords();
   if (stores.personalLexicon) stores.personalLexicon->clearAll();
   if (stores.vocabularyMemory) stores.vocabularyMemory->clearSources(kLearnedVocabularyMemorySources);
-  if (stores.candidates) stores.candidates->clearAll();
+  if (stores.candidates) stores.candidates->clearAllCandidates();
 }
 
 bool SettingsStore::deliveryGuardsEnabled() const {

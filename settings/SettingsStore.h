@@ -118,8 +118,8 @@ namespace zorel {
 
 class APIKeyStore;
 class SharedKeyCopy;
-class DictionaryStore;
-class CandidateStore;
+class LearnedWordsClearing;
+class CandidatesClearing;
 class PersonalLexiconEngine;
 class VocabularyMemoryStore;
 class ChatGPTAccount;
@@ -456,10 +456,10 @@ class SettingsStore {
   // the vocabulary memory's learned sources, all candidate corrections. A store
   // that is not given is skipped.
   struct LearnedDataStores {
-    DictionaryStore* dictionary = nullptr;
+    LearnedWordsClearing* dictionary = nullptr;  // the dictionary store
     PersonalLexiconEngine* personalLexicon = nullptr;
     VocabularyMemoryStore* vocabularyMemory = nullptr;
-    CandidateStore* candidates = nullptr;
+    CandidatesClearing* candidates = nullptr;     // the candidate store
   };
   static void clearAllLearnedData(const LearnedDataStores& stores);
 

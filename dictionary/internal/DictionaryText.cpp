@@ -1,10 +1,10 @@
 #include "dictionary/internal/DictionaryText.h"
 
-#include <unicode/brkiter.h>
+#include "text/Regex.h"
+#include "text/Unicode.h"
+
 #include <unicode/coll.h>
 #include <unicode/locid.h>
-#include <unicode/regex.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <memory>
@@ -13,85 +13,39 @@ namespace zorel::dictionary_text {
 
 namespace {
 
-icu::UnicodeString toUnicode(std::string_view s) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+bool isAscii(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
 }
-
-std::string toUtf8(const icu::UnicodeString& u) {
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
-
-bool isWhitespaceOrNewline(UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85; }
 
 }  // namespace
 
 std::string trimmed(std::string_view s) {
-  // Whitespace is matched on code points, so walk the UTF-16 form.
-  const auto u = toUnicode(s);
-  int32_t start = 0;
-  int32_t end = u.length();
-  while (start < end && isWhitespaceOrNewline(u.char32At(start))) start = u.moveIndex32(start, 1);
-  while (end > start) {
-    const int32_t prev = u.moveIndex32(end, -1);
-    if (!isWhitespaceOrNewline(u.char32At(prev))) break;
-    end = prev;
-  }
-  if (start == 0 && end == u.length()) return std::string(s);
-  return toUtf8(u.tempSubStringBetween(start, end));
+  // Most words are ASCII; their whitespace is the ASCII one.
+  if (isAscii(s)) return std::string(text::trimAscii(s, " \t\n\v\f\r"));
+  return std::string(text::trimWhiteSpace(s));
 }
 
 std::string normalizedPhrase(std::string_view s) {
-  thread_local std::unique_ptr<icu::RegexPattern> pattern = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parse;
-    return std::unique_ptr<icu::RegexPattern>(icu::RegexPattern::compile(icu::UnicodeString(u"\\s+"), 0, parse, status));
-  }();
-  const auto t = trimmed(s);
-  bool plain = true;  // ASCII whose only whitespace is the space
+  static const text::Regex kWhitespaceRun("\\s+");
+  auto t = trimmed(s);
+  bool plain = true;  // ASCII whose only whitespace is the single space
   for (unsigned char c : t) plain = plain && c >= 0x20 && c < 0x80;
-  if (plain && t.find("  ") == std::string::npos) return t;  // nothing to collapse
-  UErrorCode status = U_ZERO_ERROR;
-  const auto input = toUnicode(t);  // the matcher reads it until it is done
-  std::unique_ptr<icu::RegexMatcher> m(pattern->matcher(input, status));
-  if (U_FAILURE(status)) return t;
-  const auto out = m->replaceAll(icu::UnicodeString(u" "), status);
-  return U_FAILURE(status) ? t : toUtf8(out);
+  if (plain && t.find("  ") == std::string::npos) return t;
+  return kWhitespaceRun.replaceAll(t, " ");
 }
 
-std::string lowercased(std::string_view s) {
-  bool ascii = true;
-  for (unsigned char c : s) ascii = ascii && c < 0x80;
-  if (ascii) {
-    std::string out(s);
-    for (auto& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-  }
-  auto u = toUnicode(s);
-  u.toLower(icu::Locale::getRoot());
-  return toUtf8(u);
-}
+std::string lowercased(std::string_view s) { return text::lowercased(s); }
 
-std::string normalizedForm(std::string_view s) { return lowercased(normalizedPhrase(s)); }
+std::string normalizedForm(std::string_view s) { return text::lowercased(normalizedPhrase(s)); }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return toUnicode(a).caseCompare(toUnicode(b), U_FOLD_CASE_DEFAULT) == 0;
+  return text::toUnicode(a).caseCompare(text::toUnicode(b), U_FOLD_CASE_DEFAULT) == 0;
 }
 
-std::size_t graphemeCount(std::string_view s) {
-  UErrorCode status = U_ZERO_ERROR;
-  thread_local std::unique_ptr<icu::BreakIterator> it(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (!it) return toUnicode(s).countChar32();
-  const auto u = toUnicode(s);
-  it->setText(u);
-  std::size_t n = 0;
-  for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++n;
-  return n;
-}
+std::size_t graphemeCount(std::string_view s) { return text::graphemeCount(s); }
 
 std::string caseInsensitiveSortKey(std::string_view s) {
   thread_local std::unique_ptr<icu::Collator> collator = [] {
@@ -105,8 +59,9 @@ std::string caseInsensitiveSortKey(std::string_view s) {
     return c;
   }();
   // Folded first as well, so no locale's tailoring can tell the cases apart.
-  const auto u = toUnicode(s).foldCase();
-  if (!collator) return toUtf8(u);
+  auto u = text::toUnicode(s);
+  u.foldCase();
+  if (!collator) return text::toUtf8(u);
   std::string key(64, '\0');
   int32_t n = collator->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
   if (n > static_cast<int32_t>(key.size())) {

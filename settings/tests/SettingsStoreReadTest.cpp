@@ -279,8 +279,7 @@ TEST_F(SettingsStoreRead, ContextCaptureAnyEnabled) {
 }  // namespace
 }  // namespace zorel::testing
 
-#include "dictionary/CandidateStore.h"
-#include "dictionary/DictionaryStore.h"
+#include "dictionary/LearnedDataClearing.h"
 #include "processing/PersonalLexiconEngine.h"
 #include "transcription/VocabularyMemoryStore.h"
 
@@ -290,15 +289,15 @@ namespace {
 struct Journal {
   std::vector<std::string> calls;
 };
-struct FakeDictionary : DictionaryStore {
+struct FakeDictionary : LearnedWordsClearing {
   Journal* j;
   explicit FakeDictionary(Journal* j) : j(j) {}
   void clearLearnedWords() override { j->calls.push_back("dictionary"); }
 };
-struct FakeCandidates : CandidateStore {
+struct FakeCandidates : CandidatesClearing {
   Journal* j;
   explicit FakeCandidates(Journal* j) : j(j) {}
-  void clearAll() override { j->calls.push_back("candidates"); }
+  void clearAllCandidates() override { j->calls.push_back("candidates"); }
 };
 struct FakeMemory : VocabularyMemoryStore {
   Journal* j;
