@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/defaults/DefaultsValue.h"
+#include "processing/PersonalLexiconClearing.h"
 #include "processing/PhoneticMatcher.h"
 #include "transcription/TranscriptionContext.h"
 
@@ -35,7 +36,7 @@ namespace platform {
 class UserDefaults;
 }
 
-class PersonalLexiconEngine {
+class PersonalLexiconEngine final : public PersonalLexiconClearing {
  public:
   static constexpr std::string_view kStorageKey = "personalLexicon.v1";
   static constexpr std::size_t kMaxCorrectionsPerContext = 250;
@@ -98,7 +99,7 @@ class PersonalLexiconEngine {
   std::vector<PromptCorrection> promptCorrections(std::string_view text, const std::optional<ContextKey>& contextKey,
                                                   std::int64_t limit) const;
   // Empties the cache and removes the stored document; asks for no sync.
-  void clearAll();
+  void clearAll() override;
 
   // The context key of a dictation; none for an absent context.
   static std::optional<ContextKey> contextKey(const std::optional<TranscriptionContext>& context);

@@ -7,7 +7,6 @@
 #include "settings/SettingsMigrations.h"
 #include "diagnostics/DebugLogger.h"
 #include "dictionary/LearnedDataClearing.h"
-#include "processing/PersonalLexiconEngine.h"
 #include "transcription/VocabularyMemoryStore.h"
 #include "platform/autostart/LaunchAtLogin.h"
 #include "platform/autostart/XdgAutostart.h"
@@ -451,11 +450,6 @@ bool SettingsStore::voiceCommandPasteClipboard() const {
 SettingsStore::VoiceCommandPermissions SettingsStore::voiceCommandPermissions() const {
   const bool quick = enableQuickActions();
   return {quick && voiceCommandPressEnter(), quick && voiceCommandPasteClipboard()};
-}
-
-VoiceCommandParser::ParseResult SettingsStore::parseVoiceCommands(std::string_view text) const {
-  const auto allowed = voiceCommandPermissions();
-  return VoiceCommandParser::parse(text, allowed.pressEnter, allowed.pasteClipboard);
 }
 
 void SettingsStore::clearAllLearnedData(const LearnedDataStores& stores) {

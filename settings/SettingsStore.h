@@ -89,7 +89,7 @@
 #include "ai/AIPromptMode.h"
 #include "settings/AIProviderSource.h"
 #include "settings/HotkeyShortcut.h"
-#include "processing/VoiceCommandParser.h"
+#include "processing/PersonalLexiconClearing.h"
 #include "design/NotionColorSystem.h"
 #include "settings/OverlayMaterial.h"
 #include "transcription/AISpeedTier.h"
@@ -120,7 +120,6 @@ class APIKeyStore;
 class SharedKeyCopy;
 class LearnedWordsClearing;
 class CandidatesClearing;
-class PersonalLexiconEngine;
 class VocabularyMemoryStore;
 class ChatGPTAccount;
 class ASRService;
@@ -400,10 +399,9 @@ class SettingsStore {
     bool pressEnter = false;
     bool pasteClipboard = false;
   };
+  // Each only while quick actions are on as well; the post-processor hands
+  // them to the voice-command parser.
   VoiceCommandPermissions voiceCommandPermissions() const;
-  // Cuts a trailing spoken command off the text, among the commands the
-  // settings allow (each only while quick actions are on as well).
-  VoiceCommandParser::ParseResult parseVoiceCommands(std::string_view text) const;
   bool deliveryGuardsEnabled() const;
   bool keepOverlayDuringDelivery() const;
   bool pauseMediaWhileDictating() const;
@@ -457,7 +455,7 @@ class SettingsStore {
   // that is not given is skipped.
   struct LearnedDataStores {
     LearnedWordsClearing* dictionary = nullptr;  // the dictionary store
-    PersonalLexiconEngine* personalLexicon = nullptr;
+    PersonalLexiconClearing* personalLexicon = nullptr;  // the personal lexicon engine
     VocabularyMemoryStore* vocabularyMemory = nullptr;
     CandidatesClearing* candidates = nullptr;     // the candidate store
   };

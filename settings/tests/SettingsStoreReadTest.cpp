@@ -332,18 +332,16 @@ TEST(SettingsStoreLearnedData, ClearsEveryStoreInOrder) {
                                                               VocabularyMemorySource::dictionaryLearned}));
 }
 
-TEST_F(SettingsStoreRead, ParseVoiceCommandsTakesOnlyTheAllowedCommands) {
+TEST_F(SettingsStoreRead, VoiceCommandsAreAllowedOnlyWithQuickActions) {
   auto& store = makeStore();
-  const std::string clip(VoiceCommandParser::kClipboardPlaceholder);
-  using Result = VoiceCommandParser::ParseResult;
-  EXPECT_EQ(store.parseVoiceCommands("hello, paste clipboard, press enter"), (Result{"hello " + clip, true, 1}));
+  using P = SettingsStore::VoiceCommandPermissions;
+  auto eq = [](P a, P b) { return a.pressEnter == b.pressEnter && a.pasteClipboard == b.pasteClipboard; };
+  EXPECT_TRUE(eq(store.voiceCommandPermissions(), P{true, true}));
   defaults_.set(Key::voiceCommandPressEnter, false);
-  EXPECT_EQ(store.parseVoiceCommands("hello, press enter"), (Result{"hello, press enter", false, 0}));
-  EXPECT_EQ(store.parseVoiceCommands("hello, paste clipboard"), (Result{"hello " + clip, false, 1}));
+  EXPECT_TRUE(eq(store.voiceCommandPermissions(), P{false, true}));
   defaults_.set(Key::enableQuickActions, false);
   defaults_.set(Key::voiceCommandPressEnter, true);
-  EXPECT_EQ(store.parseVoiceCommands("hello, paste clipboard, press enter"),
-            (Result{"hello, paste clipboard, press enter", false, 0}));
+  EXPECT_TRUE(eq(store.voiceCommandPermissions(), P{false, false}));
 }
 
 }  // namespace
