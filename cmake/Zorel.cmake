@@ -4,12 +4,15 @@
 #   A static library made of every .cpp under DIR (default: the current folder),
 #   excluding tests/ and tools/ sub-folders. Includes are rooted at the repository.
 #
-# zorel_tests(NAME <target> LABEL <label> [DIR <dir>] [DEPS <targets...>] [ENV <k=v...>] [NO_MAIN])
+# zorel_tests(NAME <target> LABEL <label> [DIR <dir>] [DEPS <targets...>] [ENV <k=v...>] [NO_MAIN]
+#             [PROPERTIES <ctest properties...>])
 #   GoogleTest executables registered with ctest under the given label: one from
 #   the .cpp files directly in DIR (default: ./tests), and one for each
 #   sub-folder of it (named <target>_<sub-folder>). ZOREL_TEST_DATA_DIR points at
 #   the data/ folder beside the sources. NO_MAIN: the tests bring their
-#   own main() (for example one that creates a QCoreApplication).
+#   own main() (for example one that creates a QCoreApplication). PROPERTIES:
+#   extra ctest properties of every test (for example RESOURCE_LOCK x11 for
+#   tests that share the test X server's clipboard and focus).
 
 function(zorel_library)
   cmake_parse_arguments(L "" "NAME;DIR" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
@@ -34,6 +37,7 @@ function(zorel_library)
 endfunction()
 
 function(_zorel_test_exe name label dir srcs deps env no_main)
+  set(extra_properties ${ARGN})
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${deps} GTest::gmock GTest::gtest)
@@ -53,21 +57,21 @@ function(_zorel_test_exe name label dir srcs deps env no_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label} TIMEOUT 120)
+    PROPERTIES LABELS ${label} TIMEOUT 120 ${extra_properties})
 endfunction()
 
 function(zorel_tests)
   if(NOT ZOREL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "NO_MAIN" "NAME;LABEL;DIR" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "NAME;LABEL;DIR" "DEPS;ENV;PROPERTIES" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
   # .cpp files directly in tests/ form one executable...
   file(GLOB _top CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
   if(_top)
-    _zorel_test_exe(${T_NAME} ${T_LABEL} ${T_DIR} "${_top}" "${T_DEPS}" "${T_ENV}" ${T_NO_MAIN})
+    _zorel_test_exe(${T_NAME} ${T_LABEL} ${T_DIR} "${_top}" "${T_DEPS}" "${T_ENV}" ${T_NO_MAIN} ${T_PROPERTIES})
   endif()
   # ...and each sub-folder of tests/ (but data/) forms one more, so that areas
   # developed side by side do not break each other's test build.
@@ -79,7 +83,7 @@ function(zorel_tests)
     endif()
     file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${sub}/*.cpp)
     if(_srcs)
-      _zorel_test_exe(${T_NAME}_${_leaf} ${T_LABEL} ${sub} "${_srcs}" "${T_DEPS}" "${T_ENV}" ${T_NO_MAIN})
+      _zorel_test_exe(${T_NAME}_${_leaf} ${T_LABEL} ${sub} "${_srcs}" "${T_DEPS}" "${T_ENV}" ${T_NO_MAIN} ${T_PROPERTIES})
     endif()
   endforeach()
 endfunction()

@@ -1,6 +1,8 @@
-// Runs the same contract against the in-memory fake and the QClipboard layer.
+// Runs the same contract against the in-memory fake, the QClipboard layer and
+// the X11 selection (on the test X server; skipped without one).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -8,6 +10,7 @@
 #include "platform/pasteboard/InMemoryPasteboard.h"
 #include "platform/pasteboard/PasteboardTypes.h"
 #include "platform/pasteboard/QClipboardPasteboard.h"
+#include "platform/pasteboard/X11SelectionPasteboard.h"
 
 namespace zorel::platform {
 namespace {
@@ -18,6 +21,7 @@ class PasteboardConformance : public ::testing::TestWithParam<std::pair<const ch
  protected:
   void SetUp() override {
     pb = GetParam().second();
+    if (!pb) GTEST_SKIP() << "no test X server (ZOREL_TEST_X11_DISPLAY unset)";
     pb->clearContents();
   }
   std::unique_ptr<Pasteboard> pb;
@@ -66,7 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
     Implementations, PasteboardConformance,
     ::testing::Values(
         std::pair<const char*, Factory>{"InMemory", [] { return std::make_unique<InMemoryPasteboard>(); }},
-        std::pair<const char*, Factory>{"QClipboard", [] { return std::make_unique<QClipboardPasteboard>(); }}),
+        std::pair<const char*, Factory>{"QClipboard", [] { return std::make_unique<QClipboardPasteboard>(); }},
+        std::pair<const char*, Factory>{"X11Selection",
+                                        []() -> std::unique_ptr<Pasteboard> {
+                                          const char* display = std::getenv("ZOREL_TEST_X11_DISPLAY");
+                                          if (!display) return nullptr;
+                                          return X11SelectionPasteboard::connect({.display = display});
+                                        }}),
     [](const auto& info) { return std::string(info.param.first); });
 
 TEST(InMemoryPasteboard, ArmedFaultsThrowAndRefusedWritesReturnFalse) {
