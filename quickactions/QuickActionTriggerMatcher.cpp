@@ -1,0 +1,137 @@
+#include "quickactions/QuickActionTriggerMatcher.h"
+
+#include "quickactions/QuickActionURLBuilder.h"
+#include "text/Unicode.h"
+
+namespace zorel::QuickActionTriggerMatcher {
+
+namespace {
+
+bool isSpaceOrTab(char32_t c) { return c == U'\t' || (text::isHorizontalSpace(c)); }
+
+std::string_view trimSpacesAndTabs(std::string_view s) {
+  std::size_t begin = 0;
+  while (begin < s.size()) {
+    std::size_t next = begin;
+    if (!isSpaceOrTab(text::nextScalar(s, next))) break;
+    begin = next;
+  }
+  std::size_t end = begin;
+  for (std::size_t i = begin; i < s.size();) {
+    const char32_t c = text::nextScalar(s, i);
+    if (!isSpaceOrTab(c)) end = i;
+  }
+  return s.substr(begin, end - begin);
+}
+
+// The byte length of the first `count` characters of s when each, lower-cased,
+// is the filler's character; none otherwise. Comparing character by character
+// keeps a case mapping that changes length ("İ" → "i̇") from shifting the cut.
+std::optional<std::size_t> fillerPrefix(std::string_view s, std::string_view filler) {
+  const auto chars = text::graphemes(s);
+  if (chars.size() < filler.size()) return std::nullopt;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < filler.size(); ++i) {
+    if (text::lowercased(chars[i]) != filler.substr(i, 1)) return std::nullopt;
+    bytes += chars[i].size();
+  }
+  return bytes;
+}
+
+std::string linkOf(const QuickActionAction& action) {
+  if (const auto* open = action.as<QuickActionAction::OpenURL>()) return open->url;
+  return std::string();
+}
+
+}  // namespace
+
+std::string stripLeadIn(std::string_view input) {
+  std::string_view current = trimSpacesAndTabs(input);
+  while (true) {
+    std::optional<std::size_t> cut;
+    for (std::string_view filler : kLeadInFillers) {
+      if ((cut = fillerPrefix(current, filler))) break;
+    }
+    if (!cut) return std::string(current);
+    current = trimSpacesAndTabs(current.substr(*cut));
+  }
+}
+
+std::string normalize(std::string_view word) {
+  const std::string lower = text::lowercased(word);
+  std::string out;
+  for (std::string_view ch : text::graphemes(lower))
+    if (text::isLetterOrNumber(ch)) out.append(ch);
+  return out;
+}
+
+std::vector<Unit> units(std::string_view s) {
+  std::vector<Unit> out;
+  std::size_t at = 0;
+  std::optional<std::size_t> wordStart;
+  const auto close = [&](std::size_t end) {
+    if (!wordStart) return;
+    std::string n = normalize(s.substr(*wordStart, end - *wordStart));
+    if (!n.empty()) out.push_back({std::move(n), end});
+    wordStart.reset();
+  };
+  for (std::string_view ch : text::graphemes(s)) {
+    if (text::isWhiteSpace(ch)) {
+      close(at);
+    } else if (!wordStart) {
+      wordStart = at;
+    }
+    at += ch.size();
+  }
+  close(at);
+  return out;
+}
+
+std::vector<std::string> words(std::string_view s) {
+  std::vector<std::string> out;
+  for (auto& u : units(s)) out.push_back(std::move(u.text));
+  return out;
+}
+
+std::string joinedTrigger(std::string_view phrase) {
+  std::string out;
+  for (const auto& w : words(phrase)) out += w;
+  return out;
+}
+
+std::optional<Match> prefixMatch(std::string_view joined, const std::vector<Unit>& us, std::string_view s) {
+  if (joined.empty()) return std::nullopt;
+  std::string accumulated;
+  for (const auto& u : us) {
+    accumulated += u.text;
+    if (accumulated == joined) return Match{text::graphemeCount(s.substr(0, u.end)), std::string(s.substr(u.end))};
+    if (!joined.starts_with(accumulated)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<ActionMatch> match(std::string_view s, const std::vector<QuickAction>& actions) {
+  const auto us = units(s);
+  if (us.empty()) return std::nullopt;
+  const QuickAction* best = nullptr;
+  Match bestMatch;
+  for (const auto& action : actions) {
+    if (!action.isEnabled) continue;
+    if (action.isUserDefined) {
+      const auto link = linkOf(action.action);
+      if (link.empty() || !QuickActionURLBuilder::plan(link, "1")) continue;
+    }
+    auto m = prefixMatch(joinedTrigger(action.trigger.prefix), us, s);
+    if (!m) continue;
+    const bool replaces = !best || m->matchedLength > bestMatch.matchedLength ||
+                          (m->matchedLength == bestMatch.matchedLength && action.isUserDefined && !best->isUserDefined);
+    if (replaces) {
+      best = &action;
+      bestMatch = std::move(*m);
+    }
+  }
+  if (!best) return std::nullopt;
+  return ActionMatch{*best, std::move(bestMatch)};
+}
+
+}  // namespace zorel::QuickActionTriggerMatcher
