@@ -7,22 +7,6 @@ namespace zorel::QuickActionTriggerMatcher {
 
 namespace {
 
-bool isSpaceOrTab(char32_t c) { return c == U'\t' || (text::isHorizontalSpace(c)); }
-
-std::string_view trimSpacesAndTabs(std::string_view s) {
-  std::size_t begin = 0;
-  while (begin < s.size()) {
-    std::size_t next = begin;
-    if (!isSpaceOrTab(text::nextScalar(s, next))) break;
-    begin = next;
-  }
-  std::size_t end = begin;
-  for (std::size_t i = begin; i < s.size();) {
-    const char32_t c = text::nextScalar(s, i);
-    if (!isSpaceOrTab(c)) end = i;
-  }
-  return s.substr(begin, end - begin);
-}
 
 // The byte length of the first `count` characters of s when each, lower-cased,
 // is the filler's character; none otherwise. Comparing character by character
@@ -46,14 +30,14 @@ std::string linkOf(const QuickActionAction& action) {
 }  // namespace
 
 std::string stripLeadIn(std::string_view input) {
-  std::string_view current = trimSpacesAndTabs(input);
+  std::string_view current = text::trimHorizontalSpace(input);
   while (true) {
     std::optional<std::size_t> cut;
     for (std::string_view filler : kLeadInFillers) {
       if ((cut = fillerPrefix(current, filler))) break;
     }
     if (!cut) return std::string(current);
-    current = trimSpacesAndTabs(current.substr(*cut));
+    current = text::trimHorizontalSpace(current.substr(*cut));
   }
 }
 

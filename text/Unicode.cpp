@@ -206,6 +206,8 @@ bool isHorizontalSpace(char32_t c) {
   return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
+bool isPunctuationScalar(char32_t c) { return u_ispunct(static_cast<UChar32>(c)); }
+
 bool isLetterScalar(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
@@ -273,6 +275,19 @@ bool isLowercase(std::string_view ch) {
   if (!lowerSame) return false;
   if (isSingleScalar(ch) && isCasedScalar(firstScalar(ch))) return true;
   return uppercased(ch) != ch;
+}
+
+std::string_view trimHorizontalSpace(std::string_view s) {
+  std::size_t begin = 0;
+  while (begin < s.size()) {
+    std::size_t next = begin;
+    if (!isHorizontalSpace(nextScalar(s, next))) break;
+    begin = next;
+  }
+  std::size_t end = begin;
+  for (std::size_t i = begin; i < s.size();)
+    if (!isHorizontalSpace(nextScalar(s, i))) end = i;
+  return s.substr(begin, end - begin);
 }
 
 std::string_view trimWhiteSpace(std::string_view s) {

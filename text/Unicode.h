@@ -76,6 +76,7 @@ void appendUtf8(std::string& out, char32_t c);
 bool isWhiteSpace(char32_t c);      // UCHAR_WHITE_SPACE
 bool isLineBreak(char32_t c);       // U+000A..U+000D, U+0085, U+2028, U+2029
 bool isHorizontalSpace(char32_t c); // tab and the space separators (Zs)
+bool isPunctuationScalar(char32_t c); // general category P*
 bool isLetterScalar(char32_t c);    // Alphabetic
 bool isNumberScalar(char32_t c);    // any numeric type
 bool isAlphanumericScalar(char32_t c);  // general category L*, M* or N*
@@ -97,6 +98,8 @@ bool isLowercase(std::string_view ch);
 
 // Trims White_Space characters (line breaks included) from both ends.
 std::string_view trimWhiteSpace(std::string_view s);
+// Trims tabs and space separators, but not line breaks, from both ends.
+std::string_view trimHorizontalSpace(std::string_view s);
 // Trims only the given ASCII characters from both ends.
 std::string_view trimAscii(std::string_view s, std::string_view chars);
 // The pieces between runs of White_Space characters, empty ones dropped.

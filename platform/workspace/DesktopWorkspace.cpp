@@ -38,6 +38,34 @@ std::vector<PaneCommand> paneCommands(SettingsPane pane) {
               {"systemsettings", "kcm_keyboard"},
               {"systemsettings5", "kcm_keyboard"},
               {"xfce4-keyboard-settings", nullptr}};
+    case SettingsPane::wifi:
+      return {{"gnome-control-center", "wifi"},
+              {"systemsettings", "kcm_networkmanagement"},
+              {"systemsettings5", "kcm_networkmanagement"},
+              {"nm-connection-editor", nullptr}};
+    case SettingsPane::bluetooth:
+      return {{"gnome-control-center", "bluetooth"},
+              {"systemsettings", "kcm_bluetooth"},
+              {"systemsettings5", "kcm_bluetooth"},
+              {"blueman-manager", nullptr}};
+    case SettingsPane::sound:
+      return {{"gnome-control-center", "sound"},
+              {"systemsettings", "kcm_pulseaudio"},
+              {"systemsettings5", "kcm_pulseaudio"},
+              {"pavucontrol", nullptr}};
+    case SettingsPane::displays:
+      return {{"gnome-control-center", "display"},
+              {"systemsettings", "kcm_kscreen"},
+              {"systemsettings5", "kcm_kscreen"},
+              {"xfce4-display-settings", nullptr}};
+    case SettingsPane::privacy:
+      // Neither KDE nor Xfce has one privacy module.
+      return {{"gnome-control-center", "privacy"}};
+    case SettingsPane::trackpad:
+      return {{"gnome-control-center", "mouse"},
+              {"systemsettings", "kcm_touchpad"},
+              {"systemsettings5", "kcm_touchpad"},
+              {"xfce4-mouse-settings", nullptr}};
   }
   return {};
 }

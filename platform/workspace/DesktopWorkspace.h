@@ -1,7 +1,9 @@
 // Opens URLs with xdg-open and settings panes with the desktop's settings
-// application: GNOME's gnome-control-center ("universal-access",
-// "keyboard"), KDE's systemsettings ("kcm_access", "kcm_keyboard"), or
-// Xfce's own settings programs, whichever is installed, in that order.
+// application: GNOME's gnome-control-center panels ("universal-access",
+// "keyboard", "wifi", ...), KDE's systemsettings modules ("kcm_access",
+// "kcm_keyboard", ...), or Xfce's own settings programs (network, Bluetooth
+// and sound through the tools Xfce ships with), whichever is installed, in
+// that order.
 // Programs are started detached with an argument list, never through a shell,
 // so a URL cannot become a command; only absolute URLs (with a scheme) are
 // passed on.

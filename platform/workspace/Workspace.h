@@ -13,7 +13,7 @@
 
 namespace zorel::platform {
 
-enum class SettingsPane { accessibility, keyboard };
+enum class SettingsPane { accessibility, keyboard, wifi, bluetooth, sound, displays, privacy, trackpad };
 
 class Workspace {
  public:

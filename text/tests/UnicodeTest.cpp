@@ -48,6 +48,11 @@ TEST(Unicode, CharacterProperties) {
   EXPECT_TRUE(isLowercase("\xC3\x9F"));
   EXPECT_EQ(trimWhiteSpace(" \t\nhi there\xC2\xA0\n"), "hi there");
   EXPECT_EQ(trimWhiteSpace("  "), "");
+  // Tabs and space separators go; line breaks stay.
+  EXPECT_EQ(trimHorizontalSpace("\t\xE2\x80\x83 hi\n \xC2\xA0"), "hi\n");
+  EXPECT_EQ(trimHorizontalSpace(" \t "), "");
+  for (char32_t c : {U'.', U'-', U'\u2014', U'\u00BF', U'\u300C', U'_'}) EXPECT_TRUE(isPunctuationScalar(c)) << static_cast<unsigned>(c);
+  for (char32_t c : {U'a', U'+', U'$', U' ', U'1'}) EXPECT_FALSE(isPunctuationScalar(c)) << static_cast<unsigned>(c);
 }
 
 TEST(Regex, CompilesOnceAcrossThreads) {

@@ -57,6 +57,10 @@ TEST_F(DesktopWorkspaceTest, SettingsPanesUseTheFirstInstalledSettingsApplicatio
       {{"xfce4-accessibility-settings"}, SettingsPane::accessibility,
        Launch{"/usr/bin/xfce4-accessibility-settings", {}}},
       {{}, SettingsPane::keyboard, std::nullopt},
+      {{"gnome-control-center"}, SettingsPane::trackpad, Launch{"/usr/bin/gnome-control-center", {"mouse"}}},
+      {{"systemsettings5"}, SettingsPane::sound, Launch{"/usr/bin/systemsettings5", {"kcm_pulseaudio"}}},
+      {{"blueman-manager"}, SettingsPane::bluetooth, Launch{"/usr/bin/blueman-manager", {}}},
+      {{"systemsettings", "xfce4-display-settings"}, SettingsPane::privacy, std::nullopt},
   };
   for (const auto& c : cases) {
     installed = c.installed;
