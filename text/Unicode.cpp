@@ -284,9 +284,14 @@ std::string_view trimHorizontalSpace(std::string_view s) {
     if (!isHorizontalSpace(nextScalar(s, next))) break;
     begin = next;
   }
-  std::size_t end = begin;
-  for (std::size_t i = begin; i < s.size();)
-    if (!isHorizontalSpace(nextScalar(s, i))) end = i;
+  std::size_t end = s.size();
+  while (end > begin) {
+    std::size_t start = end - 1;  // back to the first byte of the last scalar
+    while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    std::size_t i = start;
+    if (!isHorizontalSpace(nextScalar(s, i))) break;
+    end = start;
+  }
   return s.substr(begin, end - begin);
 }
 
