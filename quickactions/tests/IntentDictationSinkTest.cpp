@@ -94,6 +94,16 @@ TEST_F(IntentDictationSinkTest, ClaimsAndTheProcessingTimeout) {
   EXPECT_FALSE(sink->isOccupied());
 }
 
+TEST_F(IntentDictationSinkTest, ADeliveryAndATimeoutInOneTurnResumeTheCallerOnce) {
+  auto h = begin();
+  auto claim = sink->claimRun();
+  rt.advance(89999ms);
+  sink->deliverText("just in time", *claim);  // resumes on a later turn ...
+  rt.advance(1ms);                            // ... together with the timeout's wake-up
+  EXPECT_EQ(outcome(h), (std::variant<std::string, Kind>{"just in time"}));
+  EXPECT_FALSE(sink->isOccupied());
+}
+
 TEST_F(IntentDictationSinkTest, RecordingLimitCancelsTheRecording) {
   auto h = begin(false, false, 5);
   rt.advance(4999ms);
