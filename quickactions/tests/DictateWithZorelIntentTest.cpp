@@ -23,14 +23,7 @@ class DictateWithZorelIntentTest : public ::testing::Test {
     rt.runUntilIdle();
     return h;
   }
-  static Out outcome(runtime::TaskHandle<std::string>& h) {
-    EXPECT_TRUE(h.isDone());
-    try {
-      return h.get();
-    } catch (const IntentDictationError& e) {
-      return e.kind();
-    }
-  }
+  static auto outcome(runtime::TaskHandle<std::string>& h) { return testing::runOutcome(h); }
 
   runtime::TestRuntime rt;
   Host host;

@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QProcess>
+#include <QStandardPaths>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -22,22 +24,29 @@ namespace {
 
 using Host = testing::FakeDictationIntentHost;
 
-// A dictation asked for by a separate bus connection, as a script would.
+// A dictation asked for by a separate bus connection, as a script would, on
+// a private session bus the test starts.
 class DictationIntentDBusServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus (scripts/test starts one)";
     static int argc = 1;
     static char name[] = "zorel-dbus-test";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) app_ = std::make_unique<QCoreApplication>(argc, argv);
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
+    daemon_.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    ASSERT_TRUE(daemon_.waitForReadyRead(10000));
+    const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    server_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "service"));
+    ASSERT_TRUE(server_->isConnected());
     mainActor_ = platform::installQtMainActor();
     intent_ = std::make_unique<DictateWithZorelIntent>(host, sink);
     names_ = {"org.zorel.test.Dictation.p" + std::to_string(::getpid()), "/org/zorel/test", "org.zorel.test.Dictation",
               "org.zorel.test.Error"};
     service_ = std::make_unique<DictationIntentDBusService>(*intent_, names_);
-    ASSERT_TRUE(service_->registerOn(QDBusConnection::sessionBus()));
-    client_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "client"));
+    ASSERT_TRUE(service_->registerOn(*server_));
+    client_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "client"));
     ASSERT_TRUE(client_->isConnected());
   }
   void TearDown() override {
@@ -45,6 +54,10 @@ class DictationIntentDBusServiceTest : public ::testing::Test {
     intent_.reset();
     if (client_) QDBusConnection::disconnectFromBus("client");
     client_.reset();
+    if (server_) QDBusConnection::disconnectFromBus("service");
+    server_.reset();
+    daemon_.kill();
+    daemon_.waitForFinished(5000);
     if (mainActor_) runtime::installMainExecutor(nullptr);
   }
 
@@ -66,6 +79,8 @@ class DictationIntentDBusServiceTest : public ::testing::Test {
   Host host;
   std::shared_ptr<IntentDictationSink> sink = std::make_shared<IntentDictationSink>();
   std::unique_ptr<QCoreApplication> app_;
+  QProcess daemon_;
+  std::unique_ptr<QDBusConnection> server_;
   std::shared_ptr<platform::QtMainActorExecutor> mainActor_;
   std::unique_ptr<DictateWithZorelIntent> intent_;
   DictationIntentDBusService::Names names_;

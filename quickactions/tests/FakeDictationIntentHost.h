@@ -1,14 +1,27 @@
 // A DictationIntentHost whose answers the test sets, recording what the
-// intent asked of it.
+// intent asked of it; and the outcome of a finished dictation run.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
+#include <variant>
 #include <memory>
 #include <vector>
 
 #include "quickactions/DictateWithZorelIntent.h"
 
 namespace zorel::testing {
+
+// A finished run's text, or its error's kind.
+inline std::variant<std::string, IntentDictationError::Kind> runOutcome(runtime::TaskHandle<std::string>& h) {
+  EXPECT_TRUE(h.isDone());
+  try {
+    return h.get();
+  } catch (const IntentDictationError& e) {
+    return e.kind();
+  }
+}
 
 class FakeDictationIntentHost final : public DictationIntentHost {
  public:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quickactions/tests/FakeDictationIntentHost.h"
 #include "runtime/TestRuntime.h"
 
 namespace zorel {
@@ -34,15 +35,7 @@ class IntentDictationSinkTest : public ::testing::Test {
     startGate.reset();
     rt.runUntilIdle();
   }
-  // The run's outcome: its text, or the error's kind.
-  static std::variant<std::string, Kind> outcome(runtime::TaskHandle<std::string>& h) {
-    EXPECT_TRUE(h.isDone());
-    try {
-      return h.get();
-    } catch (const IntentDictationError& e) {
-      return e.kind();
-    }
-  }
+  static auto outcome(runtime::TaskHandle<std::string>& h) { return testing::runOutcome(h); }
 
   runtime::TestRuntime rt;
   std::shared_ptr<IntentDictationSink> sink = std::make_shared<IntentDictationSink>();
