@@ -1,0 +1,236 @@
+#include "history/HistoryStore.h"
+
+#include <algorithm>
+
+#include "history/HistoryPersistenceStatus.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/persistence/ModelContainer.h"
+#include "platform/persistence/ModelContext.h"
+#include "platform/persistence/PersistenceError.h"
+#include "platform/persistence/Predicate.h"
+#include "text/Unicode.h"
+
+namespace zorel {
+
+using platform::Predicate;
+
+HistoryStore::HistoryStore(Environment environment) : env_(std::move(environment)) {
+  if (!env_.clipboardHistoryEnabled) env_.clipboardHistoryEnabled = [] { return true; };
+  if (!env_.saveTranscriptionHistory) env_.saveTranscriptionHistory = [] { return true; };
+  if (!env_.fileTranscriptionJobCount) env_.fileTranscriptionJobCount = [] { return std::int64_t{0}; };
+  if (!env_.now) env_.now = platform::currentDate;
+  if (!env_.postDidChange) {
+    env_.postDidChange = [] {
+      platform::NotificationCenter::defaultCenter().post(std::string(platform::notification_names::kHistoryDidChange));
+    };
+  }
+}
+
+platform::ModelContext& HistoryStore::context() { return env_.container.mainContext(); }
+
+void HistoryStore::recordClipboardText(const std::string& text, std::optional<std::string> appName) {
+  if (!env_.clipboardHistoryEnabled() || text.empty()) return;
+  auto entry = std::make_shared<ClipboardEntry>();
+  entry->setId(platform::Uuid::random());
+  entry->setText(text);
+  entry->setCreatedAt(env_.now());
+  entry->setAppName(std::move(appName));
+  entry->setContentType(ClipboardEntry::kPlain);
+  context().insert(entry);
+  pruneClipboard();
+  persistChanges("recording clipboard text entry");
+}
+
+void HistoryStore::recordClipboardRichText(platform::Blob data, std::string_view plainText,
+                                           std::optional<std::string> appName, std::string contentType) {
+  if (!env_.clipboardHistoryEnabled()) return;
+  auto entry = std::make_shared<ClipboardEntry>();
+  entry->setId(platform::Uuid::random());
+  entry->setText(std::string(text::trimWhiteSpace(plainText)));
+  entry->setCreatedAt(env_.now());
+  entry->setAppName(std::move(appName));
+  entry->setContentType(std::move(contentType));
+  entry->setRtfData(std::move(data));
+  context().insert(entry);
+  pruneClipboard();
+  persistChanges("recording clipboard rich text entry");
+}
+
+void HistoryStore::recordClipboardImage(platform::Blob png, std::optional<std::string> appName) {
+  if (!env_.clipboardHistoryEnabled() || png.empty()) return;
+  auto entry = std::make_shared<ClipboardEntry>();
+  entry->setId(platform::Uuid::random());
+  entry->setCreatedAt(env_.now());
+  entry->setAppName(std::move(appName));
+  entry->setContentType(ClipboardEntry::kImage);
+  entry->setImageData(std::move(png));
+  context().insert(entry);
+  pruneClipboard();
+  persistChanges("recording clipboard image entry (png data)");
+}
+
+void HistoryStore::pruneClipboard() {
+  std::vector<std::shared_ptr<ClipboardEntry>> all;
+  try {
+    all = context().fetch<ClipboardEntry>();
+  } catch (const std::exception&) {
+    return;  // no pruning this time; the insert is still saved
+  }
+  if (static_cast<std::int64_t>(all.size()) <= kMaxClipboardItems) return;
+  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a->createdAt() > b->createdAt(); });
+  std::vector<std::shared_ptr<ClipboardEntry>> unpinned;
+  for (auto& e : all)
+    if (!e->isPinned()) unpinned.push_back(e);
+  const std::size_t excess = all.size() - static_cast<std::size_t>(kMaxClipboardItems);
+  const std::size_t drop = std::min(excess, unpinned.size());
+  for (std::size_t i = unpinned.size() - drop; i < unpinned.size(); ++i) context().remove(unpinned[i]);
+}
+
+void HistoryStore::recordTranscription(const Transcription& t, platform::Date createdAt) {
+  if (t.text.empty()) return;
+  if (!env_.saveTranscriptionHistory()) {
+    unsavedLatestTranscription_ = Unsaved{t.text, createdAt};
+    return;
+  }
+  unsavedLatestTranscription_.reset();
+  auto entry = std::make_shared<TranscriptionEntry>();
+  entry->setId(platform::Uuid::random());
+  entry->setText(t.text);
+  entry->setCreatedAt(createdAt);
+  entry->setModelId(t.modelId);
+  entry->setProcessedByAI(t.processedByAI);
+  entry->setVoiceDuration(t.voiceDuration);
+  entry->setAiProcessingCost(t.aiCost);
+  entry->setInputTokens(t.inputTokens);
+  entry->setOutputTokens(t.outputTokens);
+  entry->setProviderName(t.providerName);
+  context().insert(entry);
+  pruneTranscriptions(kMaxTranscriptionItems, entry);
+  persistChanges("recording transcription entry");
+}
+
+void HistoryStore::pruneTranscriptions(std::int64_t limit, const std::shared_ptr<TranscriptionEntry>& spare) {
+  std::int64_t count = 0;
+  std::vector<std::shared_ptr<TranscriptionEntry>> unpinned;
+  try {
+    count = context().fetchCount<TranscriptionEntry>();
+    if (count <= limit) return;
+    unpinned = context().fetch<TranscriptionEntry>(Predicate::equal(TranscriptionEntry::kIsPinned, platform::toValue(false)));
+  } catch (const std::exception&) {
+    return;
+  }
+  std::erase_if(unpinned, [&](const auto& e) { return e == spare; });
+  std::stable_sort(unpinned.begin(), unpinned.end(),
+                   [](const auto& a, const auto& b) { return a->createdAt() < b->createdAt(); });
+  const std::size_t drop = std::min(static_cast<std::size_t>(count - limit), unpinned.size());
+  for (std::size_t i = 0; i < drop; ++i) context().remove(unpinned[i]);
+}
+
+std::optional<HistoryStore::Latest> HistoryStore::latestTranscription() {
+  std::shared_ptr<TranscriptionEntry> newest;
+  try {
+    for (auto& e : context().fetch<TranscriptionEntry>())
+      if (!newest || e->createdAt() > newest->createdAt()) newest = e;
+  } catch (const std::exception&) {
+    newest.reset();
+  }
+  if (unsavedLatestTranscription_ && (!newest || unsavedLatestTranscription_->createdAt >= newest->createdAt()))
+    return Latest{unsavedLatestTranscription_->text, std::nullopt};
+  if (newest) return Latest{newest->text(), newest->id()};
+  return std::nullopt;
+}
+
+template <class T>
+std::shared_ptr<T> HistoryStore::fetchById(const platform::Uuid& id) {
+  try {
+    auto found = context().fetch<T>(Predicate::equal(T::kId, platform::toValue(id)));
+    if (!found.empty()) return found.front();
+  } catch (const std::exception&) {
+  }
+  return nullptr;
+}
+
+void HistoryStore::touchClipboard(const platform::Uuid& id) {
+  auto e = fetchById<ClipboardEntry>(id);
+  if (!e) return;
+  e->setLastAccessedAt(env_.now());
+  persistChanges("updating clipboard last accessed timestamp");
+}
+
+void HistoryStore::touchTranscription(const platform::Uuid& id) {
+  auto e = fetchById<TranscriptionEntry>(id);
+  if (!e) return;
+  e->setLastAccessedAt(env_.now());
+  persistChanges("updating transcription last accessed timestamp");
+}
+
+template <class T>
+bool HistoryStore::setPinned(const platform::Uuid& id, bool pinned, std::string_view pinOp,
+                             std::string_view unpinOp) {
+  auto e = fetchById<T>(id);
+  if (!e || e->isPinned() == pinned) return false;
+  e->setPinned(pinned);
+  persistChanges(pinned ? pinOp : unpinOp);
+  return true;
+}
+
+bool HistoryStore::setClipboardPinned(const platform::Uuid& id, bool pinned) {
+  return setPinned<ClipboardEntry>(id, pinned, "pinning clipboard entry", "unpinning clipboard entry");
+}
+
+bool HistoryStore::setTranscriptionPinned(const platform::Uuid& id, bool pinned) {
+  return setPinned<TranscriptionEntry>(id, pinned, "pinning transcription entry", "unpinning transcription entry");
+}
+
+void HistoryStore::clearClipboardHistory() {
+  std::vector<std::shared_ptr<ClipboardEntry>> all;
+  try {
+    all = context().fetch<ClipboardEntry>();
+  } catch (const std::exception&) {
+    return;
+  }
+  for (auto& e : all) context().remove(e);
+  persistChanges("clearing clipboard history");
+}
+
+void HistoryStore::clearTranscriptionHistory() {
+  unsavedLatestTranscription_.reset();
+  std::vector<std::shared_ptr<TranscriptionEntry>> all;
+  try {
+    all = context().fetch<TranscriptionEntry>();
+  } catch (const std::exception&) {
+    return;
+  }
+  for (auto& e : all) context().remove(e);
+  persistChanges("clearing transcription history");
+}
+
+bool HistoryStore::hasStoredTranscriptions() {
+  const auto count = [](auto&& f) -> std::int64_t {
+    try {
+      return f();
+    } catch (const std::exception&) {
+      return 0;
+    }
+  };
+  if (count([&] { return context().fetchCount<TranscriptionEntry>(); }) > 0) return true;
+  if (count([&] { return context().fetchCount<ClipboardEntry>(); }) > 0) return true;
+  return count([&] { return env_.fileTranscriptionJobCount(); }) > 0;
+}
+
+void HistoryStore::persistChanges(std::string_view operation) {
+  try {
+    context().save();
+  } catch (const std::exception& e) {
+    env_.status.persistenceError = "HistoryStore save failed while " + std::string(operation) + ": " + e.what();
+    env_.status.issueDetectedAt = env_.now();
+    return;
+  }
+  env_.postDidChange();
+  if (!env_.status.isEphemeral.get()) {
+    env_.status.persistenceError = std::nullopt;
+    env_.status.issueDetectedAt = std::nullopt;
+  }
+}
+
+}  // namespace zorel
