@@ -1,6 +1,8 @@
 #include "history/HistoryStore.h"
 
 #include <algorithm>
+#include <charconv>
+#include <ctime>
 
 #include "history/HistoryPersistenceStatus.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -216,6 +218,105 @@ bool HistoryStore::hasStoredTranscriptions() {
   if (count([&] { return context().fetchCount<TranscriptionEntry>(); }) > 0) return true;
   if (count([&] { return context().fetchCount<ClipboardEntry>(); }) > 0) return true;
   return count([&] { return env_.fileTranscriptionJobCount(); }) > 0;
+}
+
+namespace {
+
+// 2026-03-05T14:07:09.250Z
+std::string isoDate(platform::Date d) {
+  const std::int64_t us = d.time_since_epoch().count();
+  std::int64_t seconds = us / 1'000'000;
+  std::int64_t micros = us % 1'000'000;
+  if (micros < 0) {
+    micros += 1'000'000;
+    --seconds;
+  }
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(micros / 1000));
+  return buf;
+}
+
+std::string optionalIsoDate(const std::optional<platform::Date>& d) { return d ? isoDate(*d) : std::string(); }
+
+// The shortest text that reads back as the same double, "3.0" for whole numbers.
+std::string shortestDecimal(double v) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  std::string out(buf, ec == std::errc() ? end : buf);
+  if (out.find_first_of(".eEn") == std::string::npos) out += ".0";
+  return out;
+}
+
+const char* boolText(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+std::string HistoryStore::csvRow(const std::vector<std::string>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) line += ',';
+    const std::string& f = fields[i];
+    if (f.find_first_of(",\"\n\r") == std::string::npos) {
+      line += f;
+      continue;
+    }
+    line += '"';
+    for (char c : f) {
+      if (c == '"') line += '"';
+      line += c;
+    }
+    line += '"';
+  }
+  return line;
+}
+
+std::string HistoryStore::exportPayload(bool includeClipboard, bool includeTranscriptions) {
+  std::vector<std::string> lines;
+  lines.reserve(1024);
+  lines.push_back(
+      "entry_type,id,created_at,last_accessed_at,is_pinned,app_name,content_type,text,raw_text,processed_by_ai,"
+      "model_id,voice_duration_seconds,input_tokens,output_tokens,provider_name,rtf_bytes,image_bytes");
+  const auto oldestFirst = [](auto list) {
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->createdAt() < b->createdAt(); });
+    return list;
+  };
+  const auto size = [](const std::optional<platform::Blob>& b) { return b ? std::to_string(b->size()) : std::string(); };
+  if (includeClipboard) {
+    std::vector<std::shared_ptr<ClipboardEntry>> all;
+    try {
+      all = oldestFirst(context().fetch<ClipboardEntry>());
+    } catch (const std::exception&) {
+    }
+    for (const auto& e : all)
+      lines.push_back(csvRow({"clipboard", e->id().toString(), isoDate(e->createdAt()), optionalIsoDate(e->lastAccessedAt()),
+                              boolText(e->isPinned()), e->appName().value_or(""), e->contentType(), e->text(), "", "",
+                              "", "", "", "", "", size(e->rtfData()), size(e->imageData())}));
+  }
+  if (includeTranscriptions) {
+    std::vector<std::shared_ptr<TranscriptionEntry>> all;
+    try {
+      all = oldestFirst(context().fetch<TranscriptionEntry>());
+    } catch (const std::exception&) {
+    }
+    const auto number = [](const std::optional<std::int64_t>& n) { return n ? std::to_string(*n) : std::string(); };
+    for (const auto& e : all)
+      lines.push_back(csvRow({"transcription", e->id().toString(), isoDate(e->createdAt()),
+                              optionalIsoDate(e->lastAccessedAt()), boolText(e->isPinned()), "", "", e->text(),
+                              e->rawText().value_or(""), boolText(e->processedByAI()), e->modelId().value_or(""),
+                              e->voiceDuration() ? shortestDecimal(*e->voiceDuration()) : std::string(),
+                              number(e->inputTokens()), number(e->outputTokens()), e->providerName().value_or(""), "",
+                              ""}));
+  }
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += '\n';
+    out += lines[i];
+  }
+  return out;
 }
 
 void HistoryStore::persistChanges(std::string_view operation) {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "history/HistoryRecords.h"
 #include "platform/persistence/Uuid.h"
@@ -87,6 +88,14 @@ class HistoryStore {
   void clearClipboardHistory();
   void clearTranscriptionHistory();
   bool hasStoredTranscriptions();
+
+  // The stored history as one UTF-8 comma-separated table: a header of 17
+  // names, then clipboard rows, then dictation rows, each kind oldest first;
+  // lines joined by line feeds, none after the last. Fields holding a comma,
+  // quote, LF or CR are quoted with inner quotes doubled. Spreadsheet formula
+  // characters are kept as they are (the file is data, not a sheet).
+  std::string exportPayload(bool includeClipboard, bool includeTranscriptions);
+  static std::string csvRow(const std::vector<std::string>& fields);
 
  private:
   platform::ModelContext& context();
