@@ -57,12 +57,12 @@ class HistoryStore {
   struct Transcription {
     std::string text;
     bool processedByAI = false;
-    std::optional<std::string> modelId;
-    std::optional<double> voiceDuration;
-    std::optional<double> aiCost;
-    std::optional<std::int64_t> inputTokens;
-    std::optional<std::int64_t> outputTokens;
-    std::optional<std::string> providerName;
+    std::optional<std::string> modelId = std::nullopt;
+    std::optional<double> voiceDuration = std::nullopt;
+    std::optional<double> aiCost = std::nullopt;
+    std::optional<std::int64_t> inputTokens = std::nullopt;
+    std::optional<std::int64_t> outputTokens = std::nullopt;
+    std::optional<std::string> providerName = std::nullopt;
   };
 
   struct Latest {
