@@ -2,6 +2,7 @@
 
 #include "speech/asr/ASRError.h"
 #include "speech/asr/AsrTranscript.h"
+#include "speech/asr/ChunkProcessor.h"
 #include "speech/asr/MLArrayCache.h"
 #include "speech/foundation/ASRConstants.h"
 #include "speech/foundation/platform/AudioFile.h"
@@ -39,7 +40,8 @@ bool AsrManager::Snapshot::isAvailable() const {
 }
 
 AsrManager::AsrManager(ASRConfig config, std::optional<AsrModels> models)
-    : config_(std::move(config)), snapshot_(std::make_shared<const Snapshot>()) {
+    : config_(std::move(config)), snapshot_(std::make_shared<const Snapshot>()),
+      chunkProcessing_(std::make_shared<PooledChunkProcessing>()) {
     if (models) install(std::move(*models));
     auto executor = zorel::runtime::backgroundExecutor();
     executor->post([cache = MLArrayCache::shared(), shapes = warmUpShapes()] { cache->prewarm(shapes); });

@@ -102,7 +102,8 @@ public:
     // Drops the models (vocabulary and punctuation ids stay) and clears the
     // array cache in the background; later transcriptions throw notInitialized.
     void cleanup();
-    // The chunked transcriber for long audio (none: such audio is refused).
+    // The chunked transcriber for long audio (a pooled ChunkProcessor unless
+    // replaced; none: such audio is refused).
     void setChunkProcessing(std::shared_ptr<ChunkProcessing> processing);
 
     // 16 kHz mono samples. Fewer than 0.3 s: ASRError::invalidAudioData;
@@ -145,6 +146,27 @@ public:
                                                                          const ml::FeatureProvider& fallback);
     // "mel_length" replaced by the time length of a rank-3 "mel"; unchanged otherwise.
     static std::shared_ptr<const ml::FeatureProvider> applyEncoderFullLength(std::shared_ptr<const ml::FeatureProvider> inputs);
+
+    // One window of the sliding-window recognizer: the window's tokens that
+    // survive the seam with the accumulated tokens and the de-duplication,
+    // their window-relative frames and confidences, the window's encoder
+    // frame count, and how many trailing accumulated tokens the caller must
+    // remove before appending them.
+    struct WindowResult {
+        std::vector<int> tokens;
+        std::vector<int> timestamps;  // relative to the window (add windowStartFrame)
+        std::vector<float> confidences;
+        int encoderFrames = 0;
+        int droppedPreviousTokens = 0;
+    };
+    // `samples`: at most 240000; `decoderState`: the caller's, reset when
+    // there are accumulated frames, left after the window on return;
+    // `windowStartFrame`: the window's first sample / 1280.
+    WindowResult transcribeWindow(std::span<const float> samples, TdtDecoderState& decoderState, const std::vector<int>& previousTokens,
+                                  const std::optional<std::vector<int>>& previousFrames, int windowStartFrame, bool isLastChunk,
+                                  std::optional<Language> language, std::stop_token stop = {});
+    // Zero-padded to whole frames (when `pad` and below 188 frames), and the padded count.
+    static std::pair<std::vector<float>, int> padToFrameMultiple(std::span<const float> samples, bool pad);
 
     // Text, timings and confidence of decoded tokens (see AsrTranscript).
     std::string convertTokensToText(std::span<const int> tokenIds) const;

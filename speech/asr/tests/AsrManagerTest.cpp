@@ -180,6 +180,7 @@ TEST(AsrManager, LongAudioGoesToTheChunkedTranscriberWithProgress) {
     EXPECT_NE(next, stream);
 
     AsrManager bare(ASRConfig::defaultConfig(), FakeAsrKit::make(AsrModelVersion::v3).models);
+    bare.setChunkProcessing(nullptr);
     TdtDecoderState state(2);
     const std::vector<float> longSamples(240001, 0.0f);
     try {
