@@ -10,6 +10,8 @@
 //     AsrManager on 10 s of audio; target: at least 15x faster than real
 //     time, and decoding (prediction network + joint, measured alone on the
 //     encoder's output) under 0.2 s.
+//   five minutes: the same models on 5 min of audio, chunked on 1 and on 4
+//     workers (the default); target: at least 15x faster than real time with 4.
 // The synthetic folders are written once under $TMPDIR/zorel-mlrt-bench-v1.
 #include "bench/ConformerEncoderBody.h"
 #include "bench/SyntheticModelWriter.h"
@@ -291,6 +293,25 @@ void BM_DecodingTenSeconds(benchmark::State& state) {
     state.counters["tokens_per_frame"] = static_cast<double>(tokens) / frames;
 }
 BENCHMARK(BM_DecodingTenSeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_ChunkedFiveMinutes(benchmark::State& state) {
+    const ASRConfig config(16000, TdtConfig::defaultConfig(), 1024, state.range(0));
+    AsrManager manager(config, AsrModelFolder::load(recognizerFolder(), AsrModelVersion::v3));
+    std::vector<float> audio;
+    for (int k = 0; k < 30; ++k) {
+        const auto ten = tenSecondsOfAudio();
+        audio.insert(audio.end(), ten.begin(), ten.end());
+    }
+    std::size_t tokens = 0;
+    for (auto _ : state) {
+        TdtDecoderState s(2);
+        const ASRResult r = manager.transcribe(std::span<const float>(audio), s, std::nullopt);
+        tokens = r.tokenTimings ? r.tokenTimings->size() : 0;
+    }
+    state.counters["x_realtime"] = benchmark::Counter(300.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["tokens"] = static_cast<double>(tokens);
+}
+BENCHMARK(BM_ChunkedFiveMinutes)->Arg(1)->Arg(4)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
 } // namespace
 

@@ -26,8 +26,8 @@ struct FileNames {
 // The files of a version (the default encoder of v3).
 FileNames fileNames(AsrModelVersion version);
 
-// A vocabulary file: a JSON array of pieces (index = id) or an object whose
-// decimal keys are ids. Throws std::runtime_error naming the file otherwise.
+// A vocabulary file (AsrModels::loadVocabulary): a JSON array of pieces
+// (index = id) or an object whose decimal keys are ids. Throws AsrModelsError.
 Vocabulary readVocabulary(const std::filesystem::path& file);
 
 // Every model of the version loaded through the shared model loader with

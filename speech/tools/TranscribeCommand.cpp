@@ -1,14 +1,20 @@
-// brannowick-tool transcribe: recognise an audio file with the batch
-// recognizer and print the result as JSON.
+// brannowick-tool transcribe: recognise an audio file of any length with the
+// batch recognizer and print the result as JSON. Long files are chunked;
+// their progress goes to standard error and Ctrl+C cancels.
 #include "speech/asr/ASRResult.h"
 #include "speech/asr/AsrManager.h"
-#include "speech/asr/AsrModelFolder.h"
+#include "speech/asr/AsrModels.h"
+#include "speech/foundation/Cancellation.h"
 #include "speech/tools/ToolCommand.h"
+#include "speech/tools/ToolInterrupt.h"
+#include "speech/tools/ToolProgress.h"
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <exception>
 #include <ostream>
+#include <thread>
 
 namespace brannowick::tool {
 
@@ -28,14 +34,49 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         language = languageFromCode(*code);
         if (!language) throw UsageError{"unknown language code \"" + *code + "\" (two letters, e.g. en, de, ru)"};
     }
+    InterruptStop interrupt;
     try {
-        ml::ModelConfiguration configuration;
-        configuration.computeUnits = ml::ComputeUnits::cpuAndNeuralEngine;
-        AsrManager manager(ASRConfig::defaultConfig(), AsrModelFolder::load(*folder, *version, configuration));
+        ml::ModelConfiguration configuration = AsrModels::defaultConfiguration();
+        AsrManager manager(ASRConfig::defaultConfig(), AsrModels::loadLocal(*folder, *version, configuration));
         TdtDecoderState state = TdtDecoderState::make(manager.decoderLayerCount());
-        const ASRResult result = manager.transcribe(std::filesystem::path(parsed.positional[0]), state, language);
+
+        // Progress of a chunked transcription, polled so that a short file
+        // (which reports none) ends the reader too.
+        std::atomic<bool> finished{false};
+        auto stream = manager.transcriptionProgressStream();
+        std::thread reporter([&] {
+            PercentPrinter printer;
+            bool any = false;
+            for (;;) {
+                const bool last = finished.load();
+                try {
+                    while (auto fraction = stream->tryNext()) {
+                        if (*fraction > 0) any = true;
+                        if (any) printer(*fraction, "transcribing");
+                    }
+                } catch (...) {
+                    break; // the transcription's own error is reported below
+                }
+                if (last) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (any) printer.finish();
+        });
+        ASRResult result;
+        try {
+            result = manager.transcribe(std::filesystem::path(parsed.positional[0]), state, language, interrupt.token());
+        } catch (...) {
+            finished = true;
+            reporter.join();
+            throw;
+        }
+        finished = true;
+        reporter.join();
         out << nlohmann::json(result).dump(2) << "\n";
         return 0;
+    } catch (const CancellationError&) {
+        err << "transcribe: cancelled\n";
+        return 130;
     } catch (const std::exception& e) {
         err << "transcribe: " << e.what() << "\n";
         return 1;
@@ -46,7 +87,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 ToolCommand makeTranscribeCommand() {
     return {"transcribe", "FILE --model DIR --version V [--language L]",
-            "recognise an audio file with the batch recognizer and print the result as JSON", run};
+            "recognise an audio file of any length with the batch recognizer and print the result as JSON (Ctrl+C cancels)", run};
 }
 
 } // namespace brannowick::tool
