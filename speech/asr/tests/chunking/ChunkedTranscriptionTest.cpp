@@ -113,7 +113,8 @@ TEST(ChunkedTranscription, SeamRepairRestoresWordsADeafEncoderLosesAtTheSeams) {
         const Seen seen = seenOf(run.result);
         if (repair) {
             EXPECT_EQ(seen, seenOf(expected, kit.models.vocabulary));
-            EXPECT_TRUE(log.contains("Seam-gap repair: recovered "));
+            // The first seam: chunk 0 hears up to frame 132, chunk 1 from 162.
+            EXPECT_TRUE(log.contains("Seam-gap repair: recovered 5 tokens in 10.64s\u201312.96s gap"));
         } else {
             EXPECT_LT(seen.ids.size() + 6, expected.ids.size());
             EXPECT_FALSE(log.contains("Seam-gap repair"));
