@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "runtime/Task.h"
-#include "transcription/TranscriptionContext.h"
+#include "transcription/records/TranscriptionContext.h"
 
 namespace zorel {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <variant>
 
-#include "transcription/TextBoxContext.h"
+#include "transcription/records/TextBoxContext.h"
 
 namespace zorel {
 

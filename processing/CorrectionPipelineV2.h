@@ -25,7 +25,7 @@
 #include "context/ContextBroker.h"
 #include "processing/DictionaryPostProcessor.h"
 #include "runtime/Task.h"
-#include "transcription/TranscriptionContext.h"
+#include "transcription/records/TranscriptionContext.h"
 
 namespace zorel {
 

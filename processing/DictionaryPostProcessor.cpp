@@ -7,7 +7,7 @@
 #include "processing/internal/NumberWords.h"
 #include "runtime/Runtime.h"
 #include "text/Unicode.h"
-#include "transcription/AcousticVocabularySnapshot.h"
+#include "transcription/records/AcousticVocabularySnapshot.h"
 
 namespace zorel {
 namespace {

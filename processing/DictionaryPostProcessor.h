@@ -31,7 +31,7 @@
 
 #include "platform/notifications/NotificationCenter.h"
 #include "processing/PostProcessingDictionary.h"
-#include "transcription/DictionaryProcessingSnapshot.h"
+#include "transcription/records/DictionaryProcessingSnapshot.h"
 
 namespace zorel {
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "transcription/WritingStyle.h"
+#include "transcription/records/WritingStyle.h"
 
 namespace zorel {
 namespace platform {

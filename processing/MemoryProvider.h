@@ -22,7 +22,7 @@
 
 #include "processing/PersonalLexiconEngine.h"
 #include "processing/PostProcessingDictionary.h"
-#include "transcription/TranscriptionContext.h"
+#include "transcription/records/TranscriptionContext.h"
 #include "transcription/VocabularyMemoryStore.h"
 
 namespace zorel {

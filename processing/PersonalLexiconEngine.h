@@ -29,7 +29,7 @@
 #include "platform/defaults/DefaultsValue.h"
 #include "processing/PersonalLexiconClearing.h"
 #include "processing/PhoneticMatcher.h"
-#include "transcription/TranscriptionContext.h"
+#include "transcription/records/TranscriptionContext.h"
 
 namespace zorel {
 namespace platform {

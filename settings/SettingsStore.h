@@ -92,11 +92,11 @@
 #include "processing/PersonalLexiconClearing.h"
 #include "design/NotionColorSystem.h"
 #include "settings/OverlayMaterial.h"
-#include "transcription/AISpeedTier.h"
-#include "transcription/OverlayPosition.h"
-#include "transcription/StyleCategory.h"
+#include "transcription/records/AISpeedTier.h"
+#include "transcription/records/OverlayPosition.h"
+#include "transcription/records/StyleCategory.h"
 #include "transcription/VocabExperimentArm.h"
-#include "transcription/WritingStyle.h"
+#include "transcription/records/WritingStyle.h"
 
 #include <array>
 #include <cstdint>

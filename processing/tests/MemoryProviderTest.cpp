@@ -95,8 +95,8 @@ TEST_F(MemoryProviderTest, VocabularyRespelledByConversationNames) {
   dictionary->blockedPairs.insert({"x", "blocked word"});
   TranscriptionContext ctx;
   ctx.applicationBundleId = "com.chat";
-  ctx.conversation = ConversationContextSnapshot{{{" John Smith ", ConversationContextSnapshot::Tier::partner},
-                                                  {"Other", ConversationContextSnapshot::Tier::other}}};
+  ctx.conversation = ConversationContextSnapshot{{{.display = " John Smith ", .tier = ContextTerm::Tier::partner},
+                                                  {.display = "Other", .tier = ContextTerm::Tier::screen}}};
   auto m = provider.memoryContext("x", ctx);
   EXPECT_EQ(m.longTermVocabulary, (std::vector<std::string>{"Dev Team", "John Smith", "Kwen"}));
   EXPECT_EQ(memory.askedContext, "com.chat|-|-");

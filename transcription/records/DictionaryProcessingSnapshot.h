@@ -23,17 +23,21 @@ struct DictionaryProcessingSnapshot {
     std::string source;  // "manual" or "auto"
     std::int64_t confidence = 1;
     platform::DefaultsDate createdAt;
+    bool operator==(const Entry&) const = default;
   };
   struct BlockedPair {
     std::optional<std::string> original;
     std::string corrected;
+    bool operator==(const BlockedPair&) const = default;
   };
 
   std::vector<Entry> entries;
   std::vector<BlockedPair> blockedPairs;
   std::vector<std::string> legacyBlockedTerms;
 
-  // Exact comparison; an absent original matches only an absent original.
+  bool operator==(const DictionaryProcessingSnapshot&) const = default;
+
+  // Exact comparison, in list order; an absent original matches only an absent original.
   static bool containsBlockedPair(const std::optional<std::string>& original, std::string_view corrected,
                                   const std::vector<BlockedPair>& pairs) {
     for (const auto& p : pairs)

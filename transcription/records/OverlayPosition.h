@@ -30,4 +30,8 @@ constexpr std::optional<OverlayPosition> overlayPositionFromRawValue(std::string
   return std::nullopt;
 }
 
+// Posted by the settings store, with itself as the object, after it stored an
+// overlay position that differs from the stored one.
+inline constexpr std::string_view kOverlayPositionDidChangeNotification = "ZorelOverlayPositionDidChange";
+
 }  // namespace zorel

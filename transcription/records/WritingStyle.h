@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "transcription/records/StyleCategory.h"
+
 namespace zorel {
 
 enum class WritingStyle { standard, casual, excited, formal };
@@ -28,5 +30,9 @@ constexpr std::optional<WritingStyle> writingStyleFromRawValue(std::string_view 
     if (rawValue(v) == raw) return v;
   return std::nullopt;
 }
+
+// The sample message the writing-style card shows for this style in this
+// category (formal personal messages read like standard ones).
+std::string_view previewText(WritingStyle style, StyleCategory category);
 
 }  // namespace zorel
