@@ -1,6 +1,9 @@
 #include "transcription/DurationSplitRouting.h"
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
+#include <limits>
 
 #include "platform/log/UnifiedLog.h"
 #include "text/Unicode.h"
@@ -85,6 +88,20 @@ bool hasRoomForDownload(ModelOption model, std::int64_t availableBytes, std::int
   const std::int64_t expected = model == ModelOption::parakeetUltra ? kUltraDownloadBytes : kResidentDownloadBytes;
   const std::int64_t remaining = std::max<std::int64_t>(expected - std::max<std::int64_t>(bytesOnDisk, 0), 0);
   return availableBytes >= remaining + kDownloadHeadroomBytes;
+}
+
+std::optional<std::int64_t> availableBytes(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path probe = path.empty() ? std::filesystem::path(".") : path;
+  while (!std::filesystem::exists(probe, ec)) {
+    if (!probe.has_parent_path() || probe.parent_path() == probe) return std::nullopt;
+    probe = probe.parent_path();
+  }
+  struct statvfs info {};
+  if (::statvfs(probe.c_str(), &info) != 0) return std::nullopt;
+  const unsigned long long bytes = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
+  constexpr auto limit = static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max());
+  return static_cast<std::int64_t>(std::min(bytes, limit));
 }
 
 bool isOutOfSpaceError(const std::exception_ptr& error) {

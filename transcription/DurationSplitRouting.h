@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +93,11 @@ std::string modelLabel(ModelOption model);
 
 // Whether the volume keeps 1 GB free after what remains of the model's download.
 bool hasRoomForDownload(ModelOption model, std::int64_t availableBytes, std::int64_t bytesOnDisk);
+
+// Free bytes for an unprivileged writer on the volume of `path`, read
+// (statvfs) at the nearest folder on the path that exists; none when it
+// cannot be read (the caller then assumes there is room).
+std::optional<std::int64_t> availableBytes(const std::filesystem::path& path);
 
 // POSIX 28 or Cocoa 640 in the error or its first seven underlying errors.
 bool isOutOfSpaceError(const std::exception_ptr& error);

@@ -7,6 +7,7 @@
 
 #include "runtime/Cancellation.h"
 #include "runtime/Runtime.h"
+#include "speech/asr/AsrTranscript.h"
 #include "speech/foundation/DomainError.h"
 #include "transcription/BoostingVocabulary.h"
 #include "transcription/DurationSplitRouting.h"
@@ -407,7 +408,7 @@ Task<TranscriptionResult> ParakeetTranscriptionService::transcribe(Transcription
   auto routeActor = chosen.actor;
   auto selectedActor = contextActor_;
   const bool usesResident = chosen.usesResident;
-  auto samples = std::make_shared<const std::vector<float>>(request.samples);
+  auto samples = std::make_shared<const std::vector<float>>(std::move(request.samples));
   auto recognize = [weakSelf, uptime, routeActor, selectedActor, usesResident, samples]() -> Task<Recognition> {
     std::exception_ptr failure;
     try {
@@ -474,7 +475,7 @@ Task<TranscriptionResult> ParakeetTranscriptionService::transcribe(Transcription
   if (request.allowVocabularyBoosting && request.sampleRate == 16000 && env_.vocabularyBoostingEnabled() && snapshot &&
       !runtime::isCancelled()) {
     mark(LatencyMark::boostStart, request.latencyTraceID);
-    boost = co_await boostVocabulary(asr.text, timings, request.samples, *snapshot, env_.captureScreenText());
+    boost = co_await boostVocabulary(asr.text, timings, *samples, *snapshot, env_.captureScreenText());
     mark(LatencyMark::boostEnd, request.latencyTraceID);
   }
 
@@ -488,7 +489,8 @@ Task<TranscriptionResult> ParakeetTranscriptionService::transcribe(Transcription
   result.confidence = static_cast<double>(asr.confidence);
   result.ctcDetectedTerms = boost ? std::optional(boost->detectedTerms) : asr.ctcDetectedTerms;
   result.ctcAppliedTerms = boost ? std::optional(boost->appliedTerms) : asr.ctcAppliedTerms;
-  for (const auto& w : groupIntoWords(timings)) result.wordTimings.push_back({w.word, w.startTime, w.endTime});
+  for (const auto& w : brannowick::buildWordTimings(timings))
+    result.wordTimings.push_back({w.word, w.startTime, w.endTime});
   result.rawText = asr.text;
   result.tokenTimings = timings;
   result.vocabularySnapshot = snapshot;

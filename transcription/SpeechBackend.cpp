@@ -11,7 +11,6 @@
 #include "speech/foundation/MLModelConfigurationUtils.h"
 #include "speech/foundation/ModelHub.h"
 #include "speech/foundation/ModelHubDownload.h"
-#include "text/Unicode.h"
 
 namespace zorel {
 
@@ -155,23 +154,6 @@ SpeechBackend makeBrannowickSpeechBackend() {
         variant == CtcModelVariant::ctc110m ? Repo::parakeetCtc110m : Repo::parakeetCtc06b);
   };
   return backend;
-}
-
-std::vector<brannowick::WordTiming> groupIntoWords(const std::vector<brannowick::TokenTiming>& tokens) {
-  std::vector<brannowick::WordTiming> words;
-  for (const auto& t : tokens) {
-    const bool startsWord = words.empty() || (!t.token.empty() && text::isWhiteSpace(text::firstScalar(t.token)));
-    const std::string piece(text::trimWhiteSpace(t.token));
-    if (startsWord) {
-      words.push_back({piece, t.startTime, t.endTime});
-    } else {
-      words.back().word += piece;
-      words.back().endTime = t.endTime;
-    }
-  }
-  // A token of white space only opens no word of its own.
-  std::erase_if(words, [](const brannowick::WordTiming& w) { return w.word.empty(); });
-  return words;
 }
 
 }  // namespace zorel

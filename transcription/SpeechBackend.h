@@ -130,8 +130,4 @@ std::shared_ptr<AsrModelRepository> makeBrannowickModelRepository(AsrModelLoader
 
 SpeechBackend makeBrannowickSpeechBackend();
 
-// Words of recognised tokens: a token whose text starts with a space starts a
-// word; each word's time runs from its first token's start to its last's end.
-std::vector<brannowick::WordTiming> groupIntoWords(const std::vector<brannowick::TokenTiming>& tokens);
-
 }  // namespace zorel

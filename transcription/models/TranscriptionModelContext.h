@@ -19,13 +19,13 @@
 namespace zorel {
 
 struct TranscriptionModelContext {
-  std::string identifier;  // the model catalogue's name, e.g. "Parakeet TDT 0.6B"
+  std::string identifier{};  // the model catalogue's name, e.g. "Parakeet TDT 0.6B"
   TranscriptionProvider provider = TranscriptionProvider::parakeet;
-  std::string cacheDirectoryName;  // the model's folder in the on-disk model cache
-  std::optional<std::string> repoOwner;  // on the model hub
-  std::optional<std::string> repoName;
-  std::optional<std::string> repoRevision;
-  std::vector<std::string> legacyCacheDirectories;  // earlier folder names; not part of the identity
+  std::string cacheDirectoryName{};  // the model's folder in the on-disk model cache
+  std::optional<std::string> repoOwner{};  // on the model hub
+  std::optional<std::string> repoName{};
+  std::optional<std::string> repoRevision{};
+  std::vector<std::string> legacyCacheDirectories{};  // earlier folder names; not part of the identity
   bool isEnglishOnly = false;
 
   // The key adapters remember and compare: two contexts with the same key are

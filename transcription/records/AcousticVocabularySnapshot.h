@@ -20,18 +20,18 @@ namespace zorel {
 
 struct AcousticVocabularySnapshot {
   struct Term {
-    std::string text;
-    std::vector<std::string> aliases;
-    std::string source;                  // e.g. "dictionary", "installed_app", "screen"
-    std::optional<std::string> entryId;  // the dictionary entry it came from
+    std::string text{};
+    std::vector<std::string> aliases{};
+    std::string source{};                  // e.g. "dictionary", "installed_app", "screen"
+    std::optional<std::string> entryId{};  // the dictionary entry it came from
     bool operator==(const Term&) const = default;
   };
 
-  DictionaryProcessingSnapshot dictionary;
-  std::vector<Term> trusted;
-  std::vector<Term> contextual;
-  std::vector<std::string> screenTerms;
-  std::vector<std::string> memoryTerms;
+  DictionaryProcessingSnapshot dictionary{};
+  std::vector<Term> trusted{};
+  std::vector<Term> contextual{};
+  std::vector<std::string> screenTerms{};
+  std::vector<std::string> memoryTerms{};
 
   // Trimmed, runs of white space made one space, lower-cased; none unless
   // 2 to 60 characters long.

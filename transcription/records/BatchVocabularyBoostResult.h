@@ -12,15 +12,15 @@ namespace zorel {
 
 struct BatchVocabularyBoostResult {
   struct Decision {
-    std::string term;
-    std::string outcome;  // the booster's verdict for the term, e.g. "applied"
+    std::string term{};
+    std::string outcome{};  // the booster's verdict for the term, e.g. "applied"
     bool operator==(const Decision&) const = default;
   };
 
-  std::string text;
-  std::vector<std::string> detectedTerms;
-  std::vector<std::string> appliedTerms;
-  std::vector<Decision> decisions;
+  std::string text{};
+  std::vector<std::string> detectedTerms{};
+  std::vector<std::string> appliedTerms{};
+  std::vector<Decision> decisions{};
   double initializationMs = 0;
   double rescoreMs = 0;
   bool didRun = false;

@@ -18,8 +18,8 @@ struct ContextTerm {
   // Where the term was found.
   enum class Source { windowTitle, focusedField, recipients, header, accessibility, ocr, recentMemory };
 
-  std::string display;                   // as shown and written
-  std::vector<std::string> spokenForms;  // in the order they were derived
+  std::string display{};                   // as shown and written
+  std::vector<std::string> spokenForms{};  // in the order they were derived
   Tier tier = Tier::screen;
   Source source = Source::accessibility;
 
@@ -50,12 +50,12 @@ constexpr std::string_view rawValue(ContextTerm::Source v) {
 }
 
 struct ConversationContextSnapshot {
-  std::vector<ContextTerm> terms;
+  std::vector<ContextTerm> terms{};
 
   // The terms except those of the screen tier, in order (what vocabulary
   // boosting takes).
   std::vector<ContextTerm> nonScreenTerms() const {
-    std::vector<ContextTerm> kept;
+    std::vector<ContextTerm> kept{};
     for (const auto& t : terms)
       if (t.tier != ContextTerm::Tier::screen) kept.push_back(t);
     return kept;
@@ -63,7 +63,7 @@ struct ConversationContextSnapshot {
 
   // The display texts of the partner and recent terms, in order.
   std::vector<std::string> partnerAndRecentNames() const {
-    std::vector<std::string> names;
+    std::vector<std::string> names{};
     for (const auto& t : terms)
       if (t.tier == ContextTerm::Tier::partner || t.tier == ContextTerm::Tier::recent) names.push_back(t.display);
     return names;

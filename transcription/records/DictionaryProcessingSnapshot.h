@@ -17,23 +17,23 @@ namespace zorel {
 
 struct DictionaryProcessingSnapshot {
   struct Entry {
-    std::string id;  // UUID text
-    std::string word;
-    std::vector<std::string> aliases;
-    std::string source;  // "manual" or "auto"
+    std::string id{};  // UUID text
+    std::string word{};
+    std::vector<std::string> aliases{};
+    std::string source{};  // "manual" or "auto"
     std::int64_t confidence = 1;
-    platform::DefaultsDate createdAt;
+    platform::DefaultsDate createdAt{};
     bool operator==(const Entry&) const = default;
   };
   struct BlockedPair {
-    std::optional<std::string> original;
-    std::string corrected;
+    std::optional<std::string> original{};
+    std::string corrected{};
     bool operator==(const BlockedPair&) const = default;
   };
 
-  std::vector<Entry> entries;
-  std::vector<BlockedPair> blockedPairs;
-  std::vector<std::string> legacyBlockedTerms;
+  std::vector<Entry> entries{};
+  std::vector<BlockedPair> blockedPairs{};
+  std::vector<std::string> legacyBlockedTerms{};
 
   bool operator==(const DictionaryProcessingSnapshot&) const = default;
 

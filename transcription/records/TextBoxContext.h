@@ -13,11 +13,11 @@
 namespace zorel {
 
 struct TextBoxContext {
-  std::optional<std::string> beforeText;
-  std::optional<std::string> afterText;
-  std::optional<std::string> selectedText;
-  std::optional<std::int64_t> selectionStart;
-  std::optional<std::int64_t> selectionLength;
+  std::optional<std::string> beforeText{};
+  std::optional<std::string> afterText{};
+  std::optional<std::string> selectedText{};
+  std::optional<std::int64_t> selectionStart{};
+  std::optional<std::int64_t> selectionLength{};
 
   // At least one of the three texts is present and not empty.
   bool hasContent() const {

@@ -63,30 +63,30 @@ struct PromptStyleContext {
 struct TranscriptionContext {
   // A misheard form and the spelling to write instead.
   struct DictionaryPair {
-    std::string original;
-    std::string corrected;
+    std::string original{};
+    std::string corrected{};
     bool operator==(const DictionaryPair&) const = default;
   };
 
   // The application the dictation targets, against which privacy and
   // exclusion rules are evaluated; make() fills it from applicationBundleId.
-  std::optional<std::string> captureTargetBundleID;
-  std::optional<std::string> applicationBundleId;  // front application at capture
-  std::optional<std::string> applicationName;
-  std::optional<std::string> windowTitle;  // focused window, via accessibility
-  std::optional<std::string> screenCapturedWindowTitle;
-  std::optional<std::string> clipboardText;
+  std::optional<std::string> captureTargetBundleID{};
+  std::optional<std::string> applicationBundleId{};  // front application at capture
+  std::optional<std::string> applicationName{};
+  std::optional<std::string> windowTitle{};  // focused window, via accessibility
+  std::optional<std::string> screenCapturedWindowTitle{};
+  std::optional<std::string> clipboardText{};
   std::chrono::system_clock::time_point timestamp{};
-  std::optional<ApplicationContext> applicationContext;
-  std::optional<PromptStyleContext> styleContext;
-  std::optional<std::string> clipboardContentType;
-  std::optional<std::vector<DictionaryPair>> dictionaryEntries;
-  std::optional<std::vector<std::string>> screenVocabulary;
-  std::optional<ScreenVocabularySource> screenVocabularySource;
-  std::optional<std::vector<std::string>> longTermVocabulary;  // remembered vocabulary
-  std::optional<TextBoxContext> textBoxContext;
-  std::optional<ConversationContextSnapshot> conversation;
-  std::optional<std::string> draftSelection;  // text to rewrite in a voice-instructed draft
+  std::optional<ApplicationContext> applicationContext{};
+  std::optional<PromptStyleContext> styleContext{};
+  std::optional<std::string> clipboardContentType{};
+  std::optional<std::vector<DictionaryPair>> dictionaryEntries{};
+  std::optional<std::vector<std::string>> screenVocabulary{};
+  std::optional<ScreenVocabularySource> screenVocabularySource{};
+  std::optional<std::vector<std::string>> longTermVocabulary{};  // remembered vocabulary
+  std::optional<TextBoxContext> textBoxContext{};
+  std::optional<ConversationContextSnapshot> conversation{};
+  std::optional<std::string> draftSelection{};  // text to rewrite in a voice-instructed draft
 
   // The fields as given, with an absent captureTargetBundleID replaced by
   // applicationBundleId.
@@ -107,16 +107,16 @@ struct TranscriptionContext {
 // the session's own copy.
 struct ContextSnapshotV2 {
   std::int32_t targetPID = 0;
-  std::optional<std::string> targetBundleId;
-  std::optional<std::int64_t> targetWindowNumber;
-  std::optional<std::string> targetWindowTitle;
-  std::optional<std::string> screenCapturedWindowTitle;
-  std::optional<std::vector<std::string>> screenVocabulary;
+  std::optional<std::string> targetBundleId{};
+  std::optional<std::int64_t> targetWindowNumber{};
+  std::optional<std::string> targetWindowTitle{};
+  std::optional<std::string> screenCapturedWindowTitle{};
+  std::optional<std::vector<std::string>> screenVocabulary{};
   ScreenVocabularySource screenVocabularySource = ScreenVocabularySource::none;
-  std::optional<std::chrono::system_clock::time_point> screenVocabularyCapturedAt;
+  std::optional<std::chrono::system_clock::time_point> screenVocabularyCapturedAt{};
   std::chrono::system_clock::time_point capturedAt{};
-  std::optional<ConversationContextSnapshot> conversation;
-  std::optional<std::string> focusSignature;
+  std::optional<ConversationContextSnapshot> conversation{};
+  std::optional<std::string> focusSignature{};
 
   bool operator==(const ContextSnapshotV2&) const = default;
 };

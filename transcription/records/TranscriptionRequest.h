@@ -21,16 +21,16 @@ namespace zorel {
 using AudioSource = brannowick::AudioSource;
 
 struct TranscriptionRequest {
-  std::vector<float> samples;  // mono, [-1, 1]
+  std::vector<float> samples{};  // mono, [-1, 1]
   double sampleRate = 16000;   // Hz
   AudioSource audioSource = AudioSource::microphone;
   double voiceDuration = 0;  // seconds of speech as measured; <= 0: unknown
-  std::optional<TranscriptionContext> transcriptionContext;
+  std::optional<TranscriptionContext> transcriptionContext{};
   bool allowVocabularyBoosting = false;
-  std::optional<AcousticVocabularySnapshot> vocabularySnapshot;  // built beforehand: boost with it
+  std::optional<AcousticVocabularySnapshot> vocabularySnapshot{};  // built beforehand: boost with it
   // When present, its value replaces transcriptionContext (even when absent).
-  std::optional<runtime::TaskHandle<std::optional<TranscriptionContext>>> deferredTranscriptionContext;
-  std::optional<std::uint64_t> latencyTraceID;
+  std::optional<runtime::TaskHandle<std::optional<TranscriptionContext>>> deferredTranscriptionContext{};
+  std::optional<std::uint64_t> latencyTraceID{};
   bool allowsDurationSplit = false;  // short microphone clips may go to the resident model
 };
 

@@ -19,24 +19,24 @@
 namespace zorel {
 
 struct TranscriptWordTiming {
-  std::string word;
+  std::string word{};
   double startTime = 0;  // seconds from the start of the audio
   double endTime = 0;
   bool operator==(const TranscriptWordTiming&) const = default;
 };
 
 struct TranscriptionResult {
-  std::string text;  // after boosting, when it ran
-  std::optional<double> confidence;
-  std::optional<std::vector<std::string>> ctcDetectedTerms;
-  std::optional<std::vector<std::string>> ctcAppliedTerms;
-  std::vector<TranscriptWordTiming> wordTimings;
-  std::string rawText;  // the recognizer's text before boosting
-  std::vector<brannowick::TokenTiming> tokenTimings;
-  std::optional<AcousticVocabularySnapshot> vocabularySnapshot;
-  std::optional<BatchVocabularyBoostResult> vocabularyBoosting;
-  std::optional<VocabExperimentInput> vocabExperimentInput;  // every producer leaves it absent
-  std::optional<std::string> asrModelUsed;                   // "v2", "ultra"...
+  std::string text{};  // after boosting, when it ran
+  std::optional<double> confidence{};
+  std::optional<std::vector<std::string>> ctcDetectedTerms{};
+  std::optional<std::vector<std::string>> ctcAppliedTerms{};
+  std::vector<TranscriptWordTiming> wordTimings{};
+  std::string rawText{};  // the recognizer's text before boosting
+  std::vector<brannowick::TokenTiming> tokenTimings{};
+  std::optional<AcousticVocabularySnapshot> vocabularySnapshot{};
+  std::optional<BatchVocabularyBoostResult> vocabularyBoosting{};
+  std::optional<VocabExperimentInput> vocabExperimentInput{};  // every producer leaves it absent
+  std::optional<std::string> asrModelUsed{};                   // "v2", "ultra"...
 
   // A result holding only `text` (and the same rawText).
   static TranscriptionResult ofText(std::string text) {

@@ -230,7 +230,7 @@ runtime::Task<void> FakeBooster::reset() {
 }
 
 ParakeetServiceEnvironment fakeEnvironment(std::shared_ptr<FakeSpeechScript> script) {
-  ParakeetServiceEnvironment env;
+  ParakeetServiceEnvironment env = ParakeetServiceEnvironment::standard();
   env.speech = makeFakeSpeechBackend(script);
   env.makeConfiguration = [](bool allow) {
     brannowick::ml::ModelConfiguration c;
@@ -238,17 +238,6 @@ ParakeetServiceEnvironment fakeEnvironment(std::shared_ptr<FakeSpeechScript> scr
     return c;
   };
   env.isRunningTests = false;
-  env.isConnected = [] { return true; };
-  env.vocabularyBoostingEnabled = [] { return false; };
-  env.captureScreenText = [] { return true; };
-  env.captureDictionarySnapshot = [] { return DictionaryProcessingSnapshot{}; };
-  env.makeVocabularySnapshot = [](const std::optional<TranscriptionContext>&, const DictionaryProcessingSnapshot& d) {
-    AcousticVocabularySnapshot s;
-    s.dictionary = d;
-    return s;
-  };
-  env.dictionaryWords = [] { return std::vector<std::string>{}; };
-  env.markLatency = [](LatencyMark, std::optional<std::uint64_t>, std::optional<double>) {};
   env.uptime = [] { return 1000.0; };
   env.processMemory = [] { return std::optional<ProcessMemory>{}; };
   env.booster = std::make_shared<FakeBooster>();

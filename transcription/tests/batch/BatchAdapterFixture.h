@@ -13,6 +13,7 @@
 #include "transcription/ModelFiles.h"
 #include "transcription/ParakeetTranscriptionService.h"
 #include "transcription/testing/FakeSpeechBackend.h"
+#include "transcription/testing/RunToEnd.h"
 
 namespace zorel::testing {
 
@@ -77,10 +78,7 @@ struct BatchAdapterTest : ::testing::Test {
   // Runs `work` to its end; returns the error it ended with, if any.
   template <class F>
   std::exception_ptr runCatching(F& work) {
-    auto handle = runtime::spawnOnMain(work);
-    rt.runUntilIdle();
-    EXPECT_TRUE(handle.isDone());
-    return handle.isDone() ? handle.error() : nullptr;
+    return runToEnd(rt, work);
   }
 
   std::vector<TranscriptionPreparationState> prepare(const TranscriptionModelContext& ctx,

@@ -12,6 +12,7 @@
 #include "transcription/ParakeetEouTranscriptionService.h"
 #include "transcription/TranscriptionError.h"
 #include "transcription/testing/FakeSpeechBackend.h"
+#include "transcription/testing/RunToEnd.h"
 
 namespace zorel::testing {
 namespace {
@@ -67,10 +68,7 @@ struct EouAdapterTest : ::testing::Test {
 
   template <class F>
   std::exception_ptr runCatching(F& work) {
-    auto handle = runtime::spawnOnMain(work);
-    rt.runUntilIdle();
-    EXPECT_TRUE(handle.isDone());
-    return handle.isDone() ? handle.error() : nullptr;
+    return runToEnd(rt, work);
   }
 
   std::vector<State> prepare(const TranscriptionModelContext& ctx, std::exception_ptr* error = nullptr) {
@@ -79,8 +77,11 @@ struct EouAdapterTest : ::testing::Test {
       co_await adapter->prepare(ctx, [&](const State& s) { states.push_back(s); });
     };
     auto failure = runCatching(work);
-    if (error) *error = failure;
-    else if (failure) ADD_FAILURE() << "prepare failed";
+    if (error) {
+      *error = failure;
+    } else if (failure) {
+      ADD_FAILURE() << "prepare failed";
+    }
     return states;
   }
 

@@ -35,6 +35,12 @@ TEST(DurationSplitRouting, DiskRoom) {
   EXPECT_TRUE(DSR::hasRoomForDownload(ModelOption::parakeetUltra, 1000000000, 700000000));
   EXPECT_FALSE(DSR::hasRoomForDownload(ModelOption::parakeetUltra, 1000000000, 100));
   EXPECT_EQ(DSR::hasRoomForDownload(v2, 1464413250, -5), DSR::hasRoomForDownload(v2, 1464413250, 0));
+
+  // Free space is read at the nearest existing folder of a cache not created yet.
+  const auto here = DSR::availableBytes(std::filesystem::temp_directory_path());
+  ASSERT_TRUE(here);
+  EXPECT_GT(*here, 0);
+  EXPECT_TRUE(DSR::availableBytes(std::filesystem::temp_directory_path() / "not" / "there" / "yet"));
 }
 
 TEST(DurationSplitRouting, OutOfSpaceLooksEightErrorsDeep) {

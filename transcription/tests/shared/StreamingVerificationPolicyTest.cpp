@@ -52,7 +52,9 @@ TEST(StreamingVerificationPolicy, VerificationTriggers) {
   for (const auto& c : cases) {
     auto t = policy.verificationTrigger(c.result, c.diagnostics, c.drops, c.seconds);
     ASSERT_EQ(t.has_value(), c.reason.has_value()) << c.name;
-    if (t) EXPECT_EQ(t->reason, *c.reason) << c.name;
+    if (t) {
+      EXPECT_EQ(t->reason, *c.reason) << c.name;
+    }
   }
 }
 
