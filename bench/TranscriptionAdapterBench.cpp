@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "runtime/TestRuntime.h"
+#include "transcription/ModelFiles.h"
 #include "transcription/ParakeetEouTranscriptionService.h"
 #include "transcription/ParakeetTranscriptionService.h"
 #include "transcription/testing/FakeSpeechBackend.h"
