@@ -25,4 +25,14 @@ void BM_TxnormTnRulesSpanEs(benchmark::State& state) {
 }
 BENCHMARK(BM_TxnormTnRulesSpanEs);
 
+void BM_TxnormTnRulesSpanFr(benchmark::State& state) {
+  run_span(state, "5,50 \xE2\x82\xAC le 15/03/2024 a 14h30", "fr");
+}
+BENCHMARK(BM_TxnormTnRulesSpanFr);
+
+void BM_TxnormTnRulesSpanHi(benchmark::State& state) {
+  run_span(state, "\xE2\x82\xB9" "500 on 5/1/2024 at 14:30", "hi");
+}
+BENCHMARK(BM_TxnormTnRulesSpanHi);
+
 }  // namespace

@@ -74,10 +74,28 @@ int main(int argc, char** argv) {
   for (int f = 0; f < 14; ++f)
     for (std::uint32_t span : {0u, 1u, 16u, 0xFFFFFFFFu}) seeds.push_back(input(f, span, f * 4 + 1, f < 5 || f > 11 ? spoken : written));
   seeds.push_back(input(13, 0xFFFFFFFFu, 0, "dollar sign\t$"));
+  // Written text of the other languages through the rule-based paths; the
+  // language is entry (flags >> 2) of kLanguages.
+  const struct {
+    int language;
+    const char* text;
+  } written_by_language[] = {
+      {1, "5,50 \xE2\x82\xAC am 05.01.2024 um 7:05, Tel. +49 30 1234567"},
+      {2, "\xE2\x82\xAC" "5 el 5/1/2020 a las 15:30, 2,5 km"},
+      {3, "Le 1er mars 2024 a 14h30, 5,50 \xE2\x82\xAC et 06 12 34 56 78"},
+      {4, "\xE2\x82\xB9" "500 on 5/1/2024 at 3 baj kar 15 minat, 2.5 crore"},
+      {5, "2024\xE5\xB9\xB4" "3\xE6\x9C\x88" "15\xE6\x97\xA5 9:05 $1.5man 1000\xE5\x86\x86 \xE7\xAC\xAC" "3"},
+      {6, "2024\xE5\xB9\xB4" "3\xE6\x9C\x88" "5\xE6\x97\xA5 3\xE7\x82\xB9" "15\xE5\x88\x86 \xC2\xA5" "12.50 50%"},
+  };
+  for (const auto& w : written_by_language)
+    for (int f : {5, 6, 8, 9}) seeds.push_back(input(f, 8, w.language << 2, w.text));
   return zorel::fuzz::runDriver(argc, argv,
                                 {"txnorm_fuzz", seeds,
                                  {" ", "  ", "\t", "a ", "one ", "twenty ", "point ", "dot ", "at ", "$", "%", "1", ":", ".",
-                                  ",", "!", "\"", "(", ")", "–", "\xff", "\xc3\xa9", "th ", "second ", "minus "},
+                                  ",", "!", "\"", "(", ")", "–", "\xff", "\xc3\xa9", "th ", "second ", "minus ", "\xE2\x82\xAC",
+                                  "\xE2\x82\xB9", "\xC2\xA5", "\xE5\x86\x86", "\xE5\x85\x83", "\xE5\xB9\xB4",
+                                  "\xE6\x9C\x88", "\xE6\x97\xA5", "\xE6\x97\xB6", "\xE7\x82\xB9", "\xE5\x88\x86",
+                                  "\xE7\xAC\xAC", "\xE3\x80\x80", "h", "baje", "man", "wan", "9223372036854775808"},
                                  6, 4096});
 }
 #endif

@@ -94,6 +94,18 @@
 #include "textnorm/src/tn/es/Measure.h"
 #include "textnorm/src/tn/es/Mod.h"
 #include "textnorm/src/tn/es/Money.h"
+#include "textnorm/src/tn/fr/Date.h"
+#include "textnorm/src/tn/fr/Electronic.h"
+#include "textnorm/src/tn/fr/Measure.h"
+#include "textnorm/src/tn/fr/Mod.h"
+#include "textnorm/src/tn/fr/Money.h"
+#include "textnorm/src/tn/fr/Time.h"
+#include "textnorm/src/tn/hi/Date.h"
+#include "textnorm/src/tn/hi/Electronic.h"
+#include "textnorm/src/tn/hi/Measure.h"
+#include "textnorm/src/tn/hi/Mod.h"
+#include "textnorm/src/tn/hi/Money.h"
+#include "textnorm/src/tn/hi/Time.h"
 
 namespace txnorm {
 
@@ -238,6 +250,28 @@ const RuleSet& installed_rules() {
     r.tn_es.ordinal = &tn_es_ordinal_expand;
     r.tn_es.decimal = &tn_es_decimal_expand;
     r.tn_es.cardinal = &tn_es_cardinal_expand;
+    // French written-to-spoken.
+    r.tn_fr.whitelist = &tn_fr_whitelist_expand;
+    r.tn_fr.money = &tn_fr_money_expand;
+    r.tn_fr.measure = &tn_fr_measure_expand;
+    r.tn_fr.date = &tn_fr_date_expand;
+    r.tn_fr.time = &tn_fr_time_expand;
+    r.tn_fr.electronic = &tn_fr_electronic_expand;
+    r.tn_fr.telephone = &tn_fr_telephone_expand;
+    r.tn_fr.ordinal = &tn_fr_ordinal_expand;
+    r.tn_fr.decimal = &tn_fr_decimal_expand;
+    r.tn_fr.cardinal = &tn_fr_cardinal_expand;
+    // Hindi written-to-spoken.
+    r.tn_hi.whitelist = &tn_hi_whitelist_expand;
+    r.tn_hi.money = &tn_hi_money_expand;
+    r.tn_hi.measure = &tn_hi_measure_expand;
+    r.tn_hi.date = &tn_hi_date_expand;
+    r.tn_hi.time = &tn_hi_time_expand;
+    r.tn_hi.electronic = &tn_hi_electronic_expand;
+    r.tn_hi.telephone = &tn_hi_telephone_expand;
+    r.tn_hi.ordinal = &tn_hi_ordinal_expand;
+    r.tn_hi.decimal = &tn_hi_decimal_expand;
+    r.tn_hi.cardinal = &tn_hi_cardinal_expand;
     return r;
   }();
   return rules;

@@ -27,14 +27,7 @@ std::vector<std::string> tn_de_spell_pieces(const std::vector<std::string_view>&
 std::string tn_de_spell_address(std::string_view text) { return spell_dotted(text, &tn_de_spell_piece, " punkt "); }
 
 std::optional<std::string> tn_de_electronic_expand(std::string_view span) {
-  std::string_view t = trim_span(span);
-  if (t.empty()) return std::nullopt;
-  if (std::size_t at = t.find('@'); at != std::string_view::npos) {
-    std::string_view local = t.substr(0, at), domain = t.substr(at + 1);
-    if (local.empty() || domain.empty()) return std::nullopt;
-    return concat({tn_de_spell_address(local), " at ", tn_de_spell_address(domain)});
-  }
-  return tn_web_address(t, DE_SCHEMES, &tn_de_spell_address);
+  return tn_electronic_address(span, " at ", DE_SCHEMES, &tn_de_spell_address);
 }
 
 std::vector<std::string> tn_de_phone_groups(std::string_view text) { return tn_phone_groups(text); }

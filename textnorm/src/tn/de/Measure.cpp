@@ -13,27 +13,15 @@ namespace txnorm {
 namespace {
 
 std::optional<std::string> read_with_unit(std::string_view t, std::string_view symbol, const UnitNames& names) {
-  auto number = tn_measure_number(t, symbol);
-  if (!number) return std::nullopt;
-  bool negative = number->negative;
-  const std::string& kept = number->kept;
-  std::size_t cut = kept.find(',');
-  if (cut == std::string::npos) cut = kept.find('.');
-  std::string_view sign = negative ? "minus " : "";
-  if (cut != std::string::npos) {
-    std::string_view whole = std::string_view(kept).substr(0, cut);
-    std::optional<std::int64_t> value = whole.empty() ? std::optional<std::int64_t>(0) : en_parse_digits_i64(whole);
-    if (!value) return std::nullopt;
-    auto words = tn_de_number_to_words(*value);
-    if (!words) return std::nullopt;
-    return concat({sign, *words, " komma ", tn_de_digit_words(std::string_view(kept).substr(cut + 1)), " ",
-                   names.plural});
-  }
-  auto value = en_parse_digits_i64(kept);
-  if (!value) return std::nullopt;
-  if (*value == 1) return concat({sign, "ein ", names.singular});
-  auto words = tn_de_number_to_words(*value);
+  auto quantity = tn_measure_quantity(t, symbol);
+  if (!quantity) return std::nullopt;
+  std::string_view sign = quantity->negative ? "minus " : "";
+  if (!quantity->has_fraction && quantity->whole == 1) return concat({sign, "ein ", names.singular});
+  auto words = tn_de_number_to_words(quantity->whole);
   if (!words) return std::nullopt;
+  if (quantity->has_fraction) {
+    return concat({sign, *words, " komma ", tn_de_digit_words(quantity->fraction), " ", names.plural});
+  }
   return concat({sign, *words, " ", names.plural});
 }
 

@@ -66,20 +66,9 @@ std::optional<std::string> tn_de_money_words(std::int64_t major, std::int64_t mi
 }
 
 std::optional<std::string> tn_de_money_amount(std::string_view amount, const TnDeCurrency& currency) {
-  if (amount.empty()) return std::nullopt;
-  std::size_t cut = amount.find(',');
-  if (cut == std::string_view::npos) cut = amount.find('.');
-  if (cut == std::string_view::npos) {
-    auto major = digits_value(amount);
-    if (!major) return std::nullopt;
-    return tn_de_money_words(*major, 0, currency);
-  }
-  std::string whole = keep_digits(amount.substr(0, cut));
-  std::optional<std::int64_t> major = whole.empty() ? std::optional<std::int64_t>(0) : en_parse_digits_i64(whole);
-  if (!major) return std::nullopt;
-  auto minor = tn_minor_value(amount.substr(cut + 1));
-  if (!minor) return std::nullopt;
-  return tn_de_money_words(*major, *minor, currency);
+  auto value = tn_major_minor(amount, ",.");
+  if (!value) return std::nullopt;
+  return tn_de_money_words(value->major, value->minor, currency);
 }
 
 std::optional<std::string> tn_de_money_expand(std::string_view span) {

@@ -2,20 +2,10 @@
 
 #include "textnorm/src/lib/Text.h"
 #include "textnorm/src/tn/de/Mod.h"
-#include "textnorm/src/tn/en/Mod.h"
+#include "textnorm/src/tn/shared/DateParts.h"
 #include "textnorm/src/tn/shared/TnTextHelpers.h"
 
 namespace txnorm {
-namespace {
-
-std::optional<std::uint32_t> bounded(std::string_view text, std::uint32_t most) {
-  if (!en_all_digits(text)) return std::nullopt;
-  auto value = parse_u32(text);
-  if (!value || *value > most) return std::nullopt;
-  return value;
-}
-
-}  // namespace
 
 std::string tn_de_time_words(std::uint32_t hour, std::uint32_t minute) {
   if (hour == 0 && minute == 0) return "mitternacht";
@@ -27,19 +17,15 @@ std::string tn_de_time_words(std::uint32_t hour, std::uint32_t minute) {
 
 std::optional<std::string> tn_de_time_expand(std::string_view span) {
   std::string_view t = trim_span(span);
-  if (std::size_t colon = t.find(':'); colon != std::string_view::npos) {
-    auto hour = bounded(trim(t.substr(0, colon)), 23);
-    auto minute = bounded(trim(t.substr(colon + 1)), 59);
-    if (hour && minute) return tn_de_time_words(*hour, *minute);
-  }
+  if (auto clock = tn_colon_time(t)) return tn_de_time_words(clock->hour, clock->minute);
   std::string lower = lower_full(t);
   std::size_t at = lower.find(" uhr");
   if (at == std::string::npos) return std::nullopt;
-  auto hour = bounded(trim(std::string_view(lower).substr(0, at)), 23);
+  auto hour = tn_bounded_u32(trim(std::string_view(lower).substr(0, at)), 23);
   if (!hour) return std::nullopt;
   std::string_view rest = trim(std::string_view(lower).substr(at + 4));
   if (rest.empty()) return tn_de_time_words(*hour, 0);
-  auto minute = bounded(rest, 59);
+  auto minute = tn_bounded_u32(rest, 59);
   if (!minute) return std::nullopt;
   return tn_de_time_words(*hour, *minute);
 }

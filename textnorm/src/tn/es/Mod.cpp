@@ -6,6 +6,7 @@
 #include "textnorm/src/lib/Text.h"
 #include "textnorm/src/tn/en/Mod.h"
 #include "textnorm/src/tn/es/Tables.h"
+#include "textnorm/src/tn/shared/DateParts.h"
 #include "textnorm/src/tn/shared/DigitWords.h"
 #include "textnorm/src/tn/shared/TnFamilies.h"
 #include "textnorm/src/tn/shared/TnTextHelpers.h"
@@ -122,15 +123,9 @@ std::string tn_es_time_words(std::uint32_t hour, std::uint32_t minute) {
 }
 
 std::optional<std::string> tn_es_time_expand(std::string_view span) {
-  std::string_view t = trim_span(span);
-  std::size_t colon = t.find(':');
-  if (colon == std::string_view::npos || t.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
-  std::string_view hour_text = trim(t.substr(0, colon)), minute_text = trim(t.substr(colon + 1));
-  if (!en_all_digits(hour_text) || !en_all_digits(minute_text)) return std::nullopt;
-  auto hour = parse_u32(hour_text);
-  auto minute = parse_u32(minute_text);
-  if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
-  return tn_es_time_words(*hour, *minute);
+  auto clock = tn_colon_time(trim_span(span));
+  if (!clock) return std::nullopt;
+  return tn_es_time_words(clock->hour, clock->minute);
 }
 
 std::optional<std::string> tn_es_ordinal_expand(std::string_view span) {

@@ -1,6 +1,7 @@
 #include "textnorm/src/tn/shared/TnFamilies.h"
 
 #include "textnorm/src/lib/Text.h"
+#include "textnorm/src/tn/en/Mod.h"
 
 namespace txnorm {
 namespace {
@@ -38,6 +39,26 @@ std::optional<std::int64_t> tn_minor_value(std::string_view fraction) {
   return std::nullopt;
 }
 
+std::optional<MajorMinor> tn_major_minor(std::string_view amount, std::string_view separators) {
+  if (amount.empty()) return std::nullopt;
+  std::size_t cut = std::string_view::npos;
+  for (char separator : separators) {
+    cut = amount.find(separator);
+    if (cut != std::string_view::npos) break;
+  }
+  if (cut == std::string_view::npos) {
+    auto major = en_parse_digits_i64(keep_digits(amount));
+    if (!major) return std::nullopt;
+    return MajorMinor{*major, 0};
+  }
+  std::string whole = keep_digits(amount.substr(0, cut));
+  std::optional<std::int64_t> major = whole.empty() ? std::optional<std::int64_t>(0) : en_parse_digits_i64(whole);
+  if (!major) return std::nullopt;
+  auto minor = tn_minor_value(amount.substr(cut + 1));
+  if (!minor) return std::nullopt;
+  return MajorMinor{*major, *minor};
+}
+
 std::optional<std::string> tn_grouped_digits(std::string_view text, std::u32string_view separators) {
   std::string digits;
   std::size_t pos = 0;
@@ -51,6 +72,95 @@ std::optional<std::string> tn_grouped_digits(std::string_view text, std::u32stri
   }
   if (digits.empty()) return std::nullopt;
   return digits;
+}
+
+std::string tn_signed_words(const NumberReading& reading, bool negative, std::int64_t value) {
+  std::string words = reading.words(value);
+  if (!negative) return words;
+  return concat({reading.minus, " ", words});
+}
+
+std::string tn_point_words(const NumberReading& reading, bool negative, std::int64_t whole,
+                           std::string_view fraction) {
+  return concat({tn_signed_words(reading, negative, whole), " ", reading.point, " ",
+                 tn_spell_digits(reading.digits, fraction)});
+}
+
+std::optional<DecimalNumber> tn_decimal_number(std::string_view number, char separator) {
+  std::size_t cut = number.find(separator);
+  if (cut == std::string_view::npos) return std::nullopt;
+  std::string_view whole = number.substr(0, cut), fraction = number.substr(cut + 1);
+  bool negative = whole.starts_with('-');
+  if (negative) whole.remove_prefix(1);
+  if ((!whole.empty() && !en_all_digits(whole)) || !en_all_digits(fraction)) return std::nullopt;
+  std::optional<std::int64_t> value = whole.empty() ? std::optional<std::int64_t>(0) : en_parse_digits_i64(whole);
+  if (!value) return std::nullopt;
+  return DecimalNumber{negative, *value, fraction};
+}
+
+std::optional<std::string> tn_cardinal_rule(std::string_view span, std::u32string_view separators,
+                                            const NumberReading& reading) {
+  std::string_view t = trim_span(span);
+  if (t.empty()) return std::nullopt;
+  bool negative = t.front() == '-';
+  if (negative) t.remove_prefix(1);
+  auto digits = tn_grouped_digits(t, separators);
+  if (!digits) return std::nullopt;
+  auto value = en_parse_digits_i64(*digits);
+  if (!value) return std::nullopt;
+  return tn_signed_words(reading, negative, *value);
+}
+
+std::optional<std::string> tn_whitelist_lookup(const WordMap<std::string>& table, std::string_view span) {
+  auto it = table.find(trim_span(span));
+  if (it == table.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<MeasureQuantity> tn_measure_quantity(std::string_view text, std::string_view symbol,
+                                                   std::string_view separators) {
+  auto number = tn_measure_number(text, symbol);
+  if (!number) return std::nullopt;
+  std::string_view kept = number->kept;
+  std::size_t cut = std::string_view::npos;
+  for (char separator : separators) {
+    cut = kept.find(separator);
+    if (cut != std::string_view::npos) break;
+  }
+  if (cut == std::string_view::npos) {
+    auto value = en_parse_digits_i64(kept);
+    if (!value) return std::nullopt;
+    return MeasureQuantity{number->negative, *value, false, {}};
+  }
+  std::string_view whole = kept.substr(0, cut);
+  std::optional<std::int64_t> value = whole.empty() ? std::optional<std::int64_t>(0) : en_parse_digits_i64(whole);
+  if (!value) return std::nullopt;
+  return MeasureQuantity{number->negative, *value, true, std::string(kept.substr(cut + 1))};
+}
+
+std::optional<std::string> tn_measure_reading(const NumberReading& reading, std::string_view text,
+                                              std::string_view symbol, std::string_view singular,
+                                              std::string_view plural, std::string_view separators) {
+  auto quantity = tn_measure_quantity(text, symbol, separators);
+  if (!quantity) return std::nullopt;
+  if (quantity->has_fraction) {
+    return concat({tn_point_words(reading, quantity->negative, quantity->whole, quantity->fraction), " ", plural});
+  }
+  return concat({tn_signed_words(reading, quantity->negative, quantity->whole), " ",
+                 quantity->whole == 1 ? singular : plural});
+}
+
+std::optional<std::string> tn_electronic_address(std::string_view span, std::string_view at_word,
+                                                 const SchemeReadings& schemes,
+                                                 std::string (*spell_dotted)(std::string_view)) {
+  std::string_view t = trim_span(span);
+  if (t.empty()) return std::nullopt;
+  if (std::size_t at = t.find('@'); at != std::string_view::npos) {
+    std::string_view local = t.substr(0, at), domain = t.substr(at + 1);
+    if (local.empty() || domain.empty()) return std::nullopt;
+    return concat({spell_dotted(local), at_word, spell_dotted(domain)});
+  }
+  return tn_web_address(t, schemes, spell_dotted);
 }
 
 std::optional<MeasureNumber> tn_measure_number(std::string_view text, std::string_view symbol) {

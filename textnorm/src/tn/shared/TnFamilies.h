@@ -56,6 +56,15 @@ std::optional<std::int64_t> tn_minor_value(std::string_view fraction);
 // nothing when another character or no digit is found.
 std::optional<std::string> tn_grouped_digits(std::string_view text, std::u32string_view separators);
 
+// An amount without scale word as whole and minor units. The first of
+// `separators` found in the text cuts it: before the cut only the ASCII digits
+// count (none reads 0), after it tn_minor_value. Without a separator the
+// text's digits (at least one) are the whole units. Nothing on overflow.
+struct MajorMinor {
+  std::int64_t major, minor;
+};
+std::optional<MajorMinor> tn_major_minor(std::string_view amount, std::string_view separators);
+
 // A currency sign written before the amount and the currency it names.
 template <typename Currency>
 struct CurrencySign {
@@ -63,20 +72,28 @@ struct CurrencySign {
   const Currency* currency;
 };
 
-// The money rules' shape: an amount followed by "€" or "EUR" is read with the
-// euro (only its digits and separators count); otherwise the text must begin
-// with one of the signs, and what follows is a number with a scale word or a
-// plain amount.
-template <typename Currency, std::size_t P, std::size_t S>
+// A currency sign or code written after the amount and the currency it names.
+template <typename Currency>
+struct CurrencySuffix {
+  std::string_view suffix;
+  const Currency* currency;
+};
+
+// The money rules' shape: an amount followed by one of the suffixes is read
+// with its currency (only its digits and separators count); otherwise the
+// text must begin with one of the signs, and what follows is a number with a
+// scale word or a plain amount.
+template <typename Currency, std::size_t Q, std::size_t P, std::size_t S>
 std::optional<std::string> tn_money_expand(
-    std::string_view span, const CurrencySign<Currency> (&signs)[P], const Currency& euro,
+    std::string_view span, const CurrencySuffix<Currency> (&suffixes)[Q], const CurrencySign<Currency> (&signs)[P],
     const std::string_view (&scale_words)[S],
     std::optional<std::string> (*amount)(std::string_view amount, const Currency& currency),
     std::optional<std::string> (*scaled)(std::string_view number, std::string_view word, const Currency& currency)) {
   std::string_view t = trim_span(span);
   if (t.empty()) return std::nullopt;
-  if (t.size() >= 3 && (t.ends_with("\xE2\x82\xAC") || t.ends_with("EUR"))) {
-    if (auto answer = amount(trim(t.substr(0, t.size() - 3)), euro)) return answer;
+  for (const CurrencySuffix<Currency>& suffix : suffixes) {
+    if (!t.ends_with(suffix.suffix)) continue;
+    if (auto answer = amount(trim(t.substr(0, t.size() - suffix.suffix.size())), *suffix.currency)) return answer;
   }
   for (const CurrencySign<Currency>& sign : signs) {
     if (!t.starts_with(sign.sign)) continue;
@@ -91,6 +108,75 @@ std::optional<std::string> tn_money_expand(
   return std::nullopt;
 }
 
+// The same with "€" and "EUR" as the only suffixes, both naming the euro.
+template <typename Currency, std::size_t P, std::size_t S>
+std::optional<std::string> tn_money_expand(
+    std::string_view span, const CurrencySign<Currency> (&signs)[P], const Currency& euro,
+    const std::string_view (&scale_words)[S],
+    std::optional<std::string> (*amount)(std::string_view amount, const Currency& currency),
+    std::optional<std::string> (*scaled)(std::string_view number, std::string_view word, const Currency& currency)) {
+  const CurrencySuffix<Currency> suffixes[] = {{"\xE2\x82\xAC", &euro}, {"EUR", &euro}};
+  return tn_money_expand(span, suffixes, signs, scale_words, amount, scaled);
+}
+
+// --- Reading numbers ---
+
+// How a language says a signed number and a number with a fractional part.
+struct NumberReading {
+  std::string (*words)(std::int64_t value);  // the language's number words
+  std::string_view minus;                    // said before a negative number
+  std::string_view point;                    // said for the decimal separator
+  Language digits;                           // whose digit words read the fraction
+};
+
+// "{minus} {words}" or the words alone.
+std::string tn_signed_words(const NumberReading& reading, bool negative, std::int64_t value);
+// "{minus} {words} {point} {digits}": the fraction's ASCII digits one by one,
+// every other character skipped.
+std::string tn_point_words(const NumberReading& reading, bool negative, std::int64_t whole,
+                           std::string_view fraction);
+
+// A number with a decimal separator: an optional "-", ASCII digits (none reads
+// 0), the first `separator`, then one or more ASCII digits. Nothing when a part
+// fails or the whole part overflows 64 bits.
+struct DecimalNumber {
+  bool negative;
+  std::int64_t whole;
+  std::string_view fraction;
+};
+std::optional<DecimalNumber> tn_decimal_number(std::string_view number, char separator);
+
+// The decimal rules' shape: an optional scale word at the end (kept after the
+// reading), the separator `separator` picks for the number ('\0': none, no
+// result), and the number read with `reading`.
+template <std::size_t S>
+std::optional<std::string> tn_decimal_rule(std::string_view span, const std::string_view (&scale_words)[S],
+                                           char (*separator)(std::string_view number),
+                                           const NumberReading& reading) {
+  std::string_view t = trim_span(span);
+  if (t.empty()) return std::nullopt;
+  std::string_view number = t, scale;
+  if (auto scaled = tn_split_scale(t, scale_words)) {
+    number = scaled->number;
+    scale = scaled->word;
+  }
+  char cut = separator(number);
+  if (cut == '\0') return std::nullopt;
+  auto parts = tn_decimal_number(number, cut);
+  if (!parts) return std::nullopt;
+  std::string out = tn_point_words(reading, parts->negative, parts->whole, parts->fraction);
+  if (!scale.empty()) out = concat({out, " ", scale});
+  return out;
+}
+
+// The cardinal rules' shape: an optional leading "-", then ASCII digits and
+// only the `separators` (at least one digit), all digits read as one value.
+std::optional<std::string> tn_cardinal_rule(std::string_view span, std::u32string_view separators,
+                                            const NumberReading& reading);
+
+// The whitelist rules' shape: the trimmed span looked up exactly.
+std::optional<std::string> tn_whitelist_lookup(const WordMap<std::string>& table, std::string_view span);
+
 // --- Measures ---
 
 // The number before a unit symbol: trimmed, an optional leading "-" (then
@@ -102,6 +188,25 @@ struct MeasureNumber {
 };
 std::optional<MeasureNumber> tn_measure_number(std::string_view text, std::string_view symbol);
 
+// The number before a unit symbol read as a whole part and, after the first
+// of `separators` present in the kept characters, a fraction (spoken digit by
+// digit by the caller). The whole part may be empty (0); otherwise it must be
+// all digits within 64 bits. Nothing when no number is left or it fails.
+struct MeasureQuantity {
+  bool negative;
+  std::int64_t whole;
+  bool has_fraction;
+  std::string fraction;
+};
+std::optional<MeasureQuantity> tn_measure_quantity(std::string_view text, std::string_view symbol,
+                                                   std::string_view separators = ",.");
+
+// A measure read with `reading`: the quantity before the symbol, then the
+// singular name for a whole 1 (also after "-"), the plural for anything else.
+std::optional<std::string> tn_measure_reading(const NumberReading& reading, std::string_view text,
+                                              std::string_view symbol, std::string_view singular,
+                                              std::string_view plural, std::string_view separators = ",.");
+
 // Whether the text ends with the unit symbol at a boundary: a one-letter
 // symbol needs a space before it ("5 m", not "5m"); any other a space or an
 // ASCII digit ("5km", "50 %").
@@ -110,9 +215,9 @@ bool tn_unit_fits_end(std::string_view text, std::string_view symbol);
 // The units whose symbol fits the end of the text, longest symbol first
 // ("km/h" before "h").
 template <typename UnitMap>
-std::vector<std::pair<std::string_view, const UnitNames*>> tn_unit_candidates(std::string_view text,
-                                                                            const UnitMap& units) {
-  std::vector<std::pair<std::string_view, const UnitNames*>> out;
+std::vector<std::pair<std::string_view, const typename UnitMap::mapped_type*>> tn_unit_candidates(
+    std::string_view text, const UnitMap& units) {
+  std::vector<std::pair<std::string_view, const typename UnitMap::mapped_type*>> out;
   for (const auto& [symbol, names] : units) {
     if (tn_unit_fits_end(text, symbol)) out.emplace_back(symbol, &names);
   }
@@ -125,9 +230,9 @@ std::vector<std::pair<std::string_view, const UnitNames*>> tn_unit_candidates(st
 // trimmed span, longest first, until `read` gives the number and unit words.
 template <typename UnitMap>
 std::optional<std::string> tn_measure_expand(std::string_view span, const UnitMap& units,
-                                             std::optional<std::string> (*read)(std::string_view text,
-                                                                                std::string_view symbol,
-                                                                                const UnitNames& names)) {
+                                             std::optional<std::string> (*read)(
+                                                 std::string_view text, std::string_view symbol,
+                                                 const typename UnitMap::mapped_type& names)) {
   std::string_view t = trim_span(span);
   if (t.empty()) return std::nullopt;
   for (const auto& [symbol, names] : tn_unit_candidates(t, units)) {
@@ -172,6 +277,12 @@ struct SchemeReadings {
 // name. Anything else gives nothing.
 std::optional<std::string> tn_web_address(std::string_view trimmed, const SchemeReadings& schemes,
                                           std::string (*spell_dotted)(std::string_view));
+
+// The electronic rules' shape: an e-mail address (cut at the first "@", both
+// sides non-empty) spelled as "{local}{at_word}{domain}", or a web address.
+std::optional<std::string> tn_electronic_address(std::string_view span, std::string_view at_word,
+                                                 const SchemeReadings& schemes,
+                                                 std::string (*spell_dotted)(std::string_view));
 
 // --- Telephone numbers ---
 

@@ -67,6 +67,12 @@ bool has_white_space(std::string_view text);
 // than limit + 1.
 std::size_t word_count_at_most(std::string_view text, std::size_t limit);
 
+// Without every trailing repetition of `suffix` ("5thth" -> "5" for "th").
+inline std::string_view strip_repeated_suffix(std::string_view text, std::string_view suffix) {
+  while (!suffix.empty() && text.ends_with(suffix)) text.remove_suffix(suffix.size());
+  return text;
+}
+
 // The pieces between every occurrence of `separator`, empty ones kept: "a..b"
 // gives "a", "", "b"; a text without it is one piece.
 std::vector<std::string_view> split_on(std::string_view text, char separator);
