@@ -35,4 +35,14 @@ void BM_TxnormTnRulesSpanHi(benchmark::State& state) {
 }
 BENCHMARK(BM_TxnormTnRulesSpanHi);
 
+void BM_TxnormTnRulesSpanJa(benchmark::State& state) {
+  run_span(state, "$5.50 on 2024/03/15 at 9:05", "ja");
+}
+BENCHMARK(BM_TxnormTnRulesSpanJa);
+
+void BM_TxnormTnRulesSpanZh(benchmark::State& state) {
+  run_span(state, "\xC2\xA5" "12.50 on 2024/3/5 at 9:05", "zh");
+}
+BENCHMARK(BM_TxnormTnRulesSpanZh);
+
 }  // namespace

@@ -106,6 +106,18 @@
 #include "textnorm/src/tn/hi/Mod.h"
 #include "textnorm/src/tn/hi/Money.h"
 #include "textnorm/src/tn/hi/Time.h"
+#include "textnorm/src/tn/ja/Date.h"
+#include "textnorm/src/tn/ja/Electronic.h"
+#include "textnorm/src/tn/ja/Measure.h"
+#include "textnorm/src/tn/ja/Mod.h"
+#include "textnorm/src/tn/ja/Money.h"
+#include "textnorm/src/tn/ja/Time.h"
+#include "textnorm/src/tn/zh/Date.h"
+#include "textnorm/src/tn/zh/Electronic.h"
+#include "textnorm/src/tn/zh/Measure.h"
+#include "textnorm/src/tn/zh/Mod.h"
+#include "textnorm/src/tn/zh/Money.h"
+#include "textnorm/src/tn/zh/Time.h"
 
 namespace txnorm {
 
@@ -272,6 +284,28 @@ const RuleSet& installed_rules() {
     r.tn_hi.ordinal = &tn_hi_ordinal_expand;
     r.tn_hi.decimal = &tn_hi_decimal_expand;
     r.tn_hi.cardinal = &tn_hi_cardinal_expand;
+    // Japanese written-to-spoken.
+    r.tn_ja.whitelist = &tn_ja_whitelist_expand;
+    r.tn_ja.money = &tn_ja_money_expand;
+    r.tn_ja.measure = &tn_ja_measure_expand;
+    r.tn_ja.date = &tn_ja_date_expand;
+    r.tn_ja.time = &tn_ja_time_expand;
+    r.tn_ja.electronic = &tn_ja_electronic_expand;
+    r.tn_ja.telephone = &tn_ja_telephone_expand;
+    r.tn_ja.ordinal = &tn_ja_ordinal_expand;
+    r.tn_ja.decimal = &tn_ja_decimal_expand;
+    r.tn_ja.cardinal = &tn_ja_cardinal_expand;
+    // Chinese written-to-spoken.
+    r.tn_zh.whitelist = &tn_zh_whitelist_expand;
+    r.tn_zh.money = &tn_zh_money_expand;
+    r.tn_zh.measure = &tn_zh_measure_expand;
+    r.tn_zh.date = &tn_zh_date_expand;
+    r.tn_zh.time = &tn_zh_time_expand;
+    r.tn_zh.electronic = &tn_zh_electronic_expand;
+    r.tn_zh.telephone = &tn_zh_telephone_expand;
+    r.tn_zh.ordinal = &tn_zh_ordinal_expand;
+    r.tn_zh.decimal = &tn_zh_decimal_expand;
+    r.tn_zh.cardinal = &tn_zh_cardinal_expand;
     return r;
   }();
   return rules;

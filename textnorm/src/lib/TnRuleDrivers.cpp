@@ -1,10 +1,14 @@
 #include "textnorm/src/lib/TnRuleDrivers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <initializer_list>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "textnorm/src/lib/Text.h"
+#include "textnorm/src/lib/WordTables.h"
 #include "textnorm/src/tn/shared/DigitWords.h"
 
 namespace txnorm {
@@ -58,6 +62,57 @@ std::optional<SpanAnswer> language_span_cascade(std::string_view span, const TnL
   return first_ranked_answer(span, ranked);
 }
 
+// Whether every word of `words`, lower-cased, is one of the words of the
+// reading.
+bool reading_says_all(std::string_view reading, std::string_view words) {
+  std::vector<std::string_view> said = split_white_space(reading);
+  for (std::string_view word : split_white_space(words)) {
+    std::string lower = lower_full(word);
+    if (std::find(said.begin(), said.end(), lower) == said.end()) return false;
+  }
+  return true;
+}
+
+// The span answers of a language for a span search, each span read once.
+// A span's answer is refused when a shorter span, the same without some of
+// its first or last words, reads the same and the reading does not say those
+// words: a rule then read past what it kept (a date that ignores the words
+// after its year, an amount whose suffix keeps only the digits before it)
+// and, the search preferring the longest span, the words would be lost from
+// the sentence. The shorter span is offered in its turn.
+class LanguageSpanReader {
+ public:
+  explicit LanguageSpanReader(const TnLangRules& rules) : rules_(rules) {}
+
+  std::optional<SpanAnswer> operator()(std::string_view span, std::size_t words) {
+    const std::optional<SpanAnswer>& answer = read(span);
+    if (!answer || words < 2) return answer;
+    // Inside a span the words are joined by single spaces.
+    for (std::size_t space = span.find(' '); space != std::string_view::npos; space = span.find(' ', space + 1)) {
+      std::string_view head = span.substr(0, space), tail = span.substr(space + 1);
+      if (drops(*answer, head, tail) || drops(*answer, tail, head)) return std::nullopt;
+    }
+    return answer;
+  }
+
+ private:
+  const std::optional<SpanAnswer>& read(std::string_view span) {
+    auto it = answers_.find(span);
+    if (it == answers_.end()) it = answers_.emplace(std::string(span), language_span_cascade(span, rules_)).first;
+    return it->second;
+  }
+
+  // Whether `kept` alone reads as `answer` says and the reading leaves out a
+  // word of `rest`.
+  bool drops(const SpanAnswer& answer, std::string_view kept, std::string_view rest) {
+    const std::optional<SpanAnswer>& other = read(kept);
+    return other && other->text == answer.text && !reading_says_all(answer.text, rest);
+  }
+
+  const TnLangRules& rules_;
+  std::unordered_map<std::string, std::optional<SpanAnswer>, TextHash, std::equal_to<>> answers_;
+};
+
 template <typename Cascade>
 std::string span_search(std::string_view text, std::size_t max_span, Cascade cascade) {
   std::string_view trimmed = trim(text);
@@ -65,7 +120,7 @@ std::string span_search(std::string_view text, std::size_t max_span, Cascade cas
   std::string quoted = replace_all(trimmed, "``", "\"");
   auto tokens = split_tokens(quoted);
   return run_span_search(tokens, max_span, SpanPreference::further_or_higher_priority,
-                         [&](std::string_view span, std::size_t) { return cascade(span); });
+                         [&](std::string_view span, std::size_t words) { return cascade(span, words); });
 }
 
 }  // namespace
@@ -172,7 +227,8 @@ std::optional<SpanAnswer> tn_cascade_en_with_address(std::string_view span, cons
 }
 
 std::string tn_en_spans(std::string_view text, std::size_t max_span, const RuleSet& rules) {
-  return span_search(text, max_span, [&](std::string_view span) { return tn_cascade_en_with_address(span, rules); });
+  return span_search(text, max_span,
+                     [&](std::string_view span, std::size_t) { return tn_cascade_en_with_address(span, rules); });
 }
 
 std::string tn_rules_with_span(std::string_view text, std::string_view language, std::size_t max_span,
@@ -180,7 +236,8 @@ std::string tn_rules_with_span(std::string_view text, std::string_view language,
   auto lang = parse_language(language);
   if (!lang || *lang == Language::en) return tn_en_spans(text, max_span, rules);
   const TnLangRules& r = *language_rules(*lang, rules);
-  return span_search(text, max_span, [&](std::string_view span) { return language_span_cascade(span, r); });
+  LanguageSpanReader reader(r);
+  return span_search(text, max_span, [&](std::string_view span, std::size_t words) { return reader(span, words); });
 }
 
 std::string ja_digits_spoken(std::string_view text) { return tn_spell_digits(Language::ja, text); }

@@ -103,6 +103,32 @@ TEST_F(TnRuleDriversTest, SpanCascadeReportsPriorities) {
   EXPECT_EQ(symbol->priority, 60u);
 }
 
+TEST_F(TnRuleDriversTest, LanguageSpanSearchKeepsWordsARuleReadsPast) {
+  RuleSet r = rules;
+  // A date rule that ignores whatever follows the month, and an amount whose
+  // suffix form keeps only the digits before it: the longer spans read the
+  // same as the shorter ones, so their extra words stay in the sentence.
+  r.tn_fr.date = [](std::string_view s) -> std::optional<std::string> {
+    if (s.starts_with("5 mars")) return "cinq mars";
+    return std::nullopt;
+  };
+  r.tn_fr.money = [](std::string_view s) -> std::optional<std::string> {
+    if (s.ends_with("5\xE2\x82\xAC")) return "cinq euros";
+    return std::nullopt;
+  };
+  EXPECT_EQ(tn_rules_with_span("le 5 mars a midi", "fr", 16, r), "le cinq mars a midi");
+  EXPECT_EQ(tn_rules_with_span("prix net 5\xE2\x82\xAC", "fr", 16, r), "prix net cinq euros");
+  // A word the reading says itself was read, not dropped.
+  r.tn_fr.time = [](std::string_view s) -> std::optional<std::string> {
+    if (s.starts_with("3 h")) return "trois heures";
+    return std::nullopt;
+  };
+  EXPECT_EQ(tn_rules_with_span("vers 3 h Heures", "fr", 16, r), "vers trois heures");
+  // The whole-text driver hands the rules the text as one span.
+  EXPECT_EQ(tn_rules_by_language("le 5 mars a midi", "fr", r), "le 5 mars a midi");
+  EXPECT_EQ(tn_rules_by_language("5 mars a midi", "fr", r), "cinq mars");
+}
+
 TEST_F(TnRuleDriversTest, LanguageCascadesUseTheTenClassesInOrder) {
   RuleSet r = rules;
   r.tn_fr.money = [](std::string_view s) -> std::optional<std::string> {

@@ -128,18 +128,12 @@ std::optional<std::string> tn_de_decimal_expand(std::string_view span) {
     number = scaled->number;
     scale = scaled->word;
   }
-  std::size_t comma = number.find(',');
-  if (comma == std::string_view::npos) return std::nullopt;
-  std::string_view whole = number.substr(0, comma), fraction = number.substr(comma + 1);
-  bool negative = whole.starts_with('-');
-  if (negative) whole.remove_prefix(1);
-  if (!whole.empty() && !en_all_digits(whole)) return std::nullopt;
-  if (!en_all_digits(fraction)) return std::nullopt;
-  std::optional<std::int64_t> value = whole.empty() ? std::optional<std::int64_t>(0) : en_parse_digits_i64(whole);
-  if (!value) return std::nullopt;
-  auto words = tn_de_number_to_words(*value);
+  // Only a comma is a decimal separator here.
+  auto parts = tn_decimal_number(number, ',');
+  if (!parts) return std::nullopt;
+  auto words = tn_de_number_to_words(parts->whole);
   if (!words) return std::nullopt;
-  std::string out = concat({negative ? "minus " : "", *words, " komma ", tn_de_digit_words(fraction)});
+  std::string out = concat({parts->negative ? "minus " : "", *words, " komma ", tn_de_digit_words(parts->fraction)});
   if (!scale.empty()) out = concat({out, " ", scale});
   return out;
 }

@@ -157,16 +157,12 @@ std::optional<std::string> tn_es_decimal_expand(std::string_view span) {
                    : number.find(',') != std::string_view::npos ? ','
                                                                 : '\0';
   if (separator == '\0') return std::nullopt;
-  std::size_t cut = number.find(separator);
-  if (number.find(separator, cut + 1) != std::string_view::npos) return std::nullopt;
-  std::string_view whole = number.substr(0, cut), fraction = number.substr(cut + 1);
-  bool negative = whole.starts_with('-');
-  if (negative) whole.remove_prefix(1);
-  if ((!whole.empty() && !en_all_digits(whole)) || !en_all_digits(fraction)) return std::nullopt;
-  std::optional<std::int64_t> value = whole.empty() ? std::optional<std::int64_t>(0) : en_parse_digits_i64(whole);
-  if (!value) return std::nullopt;
-  std::string out = concat({negative ? "menos " : "", tn_es_number_to_words(*value), " coma ",
-                            es_digits_spoken(fraction)});
+  // One separator only: "1.000.000" is no decimal.
+  if (number.find(separator, number.find(separator) + 1) != std::string_view::npos) return std::nullopt;
+  auto parts = tn_decimal_number(number, separator);
+  if (!parts) return std::nullopt;
+  std::string out = concat({parts->negative ? "menos " : "", tn_es_number_to_words(parts->whole), " coma ",
+                            es_digits_spoken(parts->fraction)});
   if (!scale.empty()) out = concat({out, " ", scale});
   return out;
 }

@@ -46,13 +46,6 @@ std::string below_hundred(std::uint32_t r) {
   return concat({"quatre-vingt-", FR_UNIT_WORDS[r - 80]});
 }
 
-// A decimal's separator: a full stop wins; a comma counts only without one.
-char decimal_separator(std::string_view number) {
-  if (number.find('.') != std::string_view::npos) return '.';
-  if (number.find(',') != std::string_view::npos) return ',';
-  return '\0';
-}
-
 // The ordinal of a number's words: "cinq" -> "cinquieme", "neuf" ->
 // "neuvieme", "quatre" -> "quatrieme", "un" -> "unieme".
 std::string ordinal_of(std::string_view words) {
@@ -155,7 +148,7 @@ std::optional<std::string> tn_fr_ordinal_expand(std::string_view span) {
 }
 
 std::optional<std::string> tn_fr_decimal_expand(std::string_view span) {
-  return tn_decimal_rule(span, FR_DECIMAL_SCALES, &decimal_separator, FR_NUMBER_READING);
+  return tn_decimal_rule(span, FR_DECIMAL_SCALES, &tn_point_then_comma, FR_NUMBER_READING);
 }
 
 std::optional<std::string> tn_fr_cardinal_expand(std::string_view span) {

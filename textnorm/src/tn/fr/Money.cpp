@@ -28,20 +28,10 @@ char separator_of(std::string_view text) {
   return '\0';
 }
 
-std::optional<std::int64_t> digits_value(std::string_view text) { return en_parse_digits_i64(keep_digits(text)); }
-
 std::optional<std::string> scaled_amount(std::string_view number, std::string_view word, const TnFrCurrency& currency) {
-  char separator = separator_of(number);
-  if (separator == '\0') {
-    auto value = digits_value(number);
-    if (!value) return std::nullopt;
-    return concat({tn_fr_number_to_words(*value), " ", word, " de ", currency.plural});
-  }
-  std::size_t cut = number.find(separator);
-  auto value = en_parse_digits_i64(number.substr(0, cut));
-  if (!value) return std::nullopt;
-  return concat({tn_point_words(FR_NUMBER_READING, false, *value, number.substr(cut + 1)), " ", word, " de ",
-                 currency.plural});
+  auto words = tn_scaled_number(number, separator_of(number), FR_NUMBER_READING);
+  if (!words) return std::nullopt;
+  return concat({*words, " ", word, " de ", currency.plural});
 }
 
 }  // namespace

@@ -38,8 +38,6 @@ constexpr Group HI_GROUPS[] = {{10000000000000ull, "kharab"}, {100000000000ull, 
 constexpr std::array<std::string_view, 10> HI_ORDINAL_WORDS = {
     "pehla", "doosra", "teesra", "chautha", "paanchvaan", "chhathvaan", "saatvaan", "aathvaan", "nauvaan", "dasvaan"};
 
-char point_separator(std::string_view number) { return number.find('.') != std::string_view::npos ? '.' : '\0'; }
-
 }  // namespace
 
 std::string tn_hi_hundreds_words(std::uint64_t v) {
@@ -99,7 +97,7 @@ std::optional<std::string> tn_hi_ordinal_expand(std::string_view span) {
 }
 
 std::optional<std::string> tn_hi_decimal_expand(std::string_view span) {
-  return tn_decimal_rule(span, HI_SCALE_WORDS, &point_separator, HI_NUMBER_READING);
+  return tn_decimal_rule(span, HI_SCALE_WORDS, &tn_point_only, HI_NUMBER_READING);
 }
 
 std::optional<std::string> tn_hi_cardinal_expand(std::string_view span) {

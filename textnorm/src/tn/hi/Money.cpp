@@ -26,16 +26,9 @@ constexpr CurrencySign<TnHiCurrency> kSigns[] = {{RUPEE_SIGN, &kRupee},       {"
                                                  {"\xC2\xA5", &kYen}};
 
 std::optional<std::string> scaled_amount(std::string_view number, std::string_view word, const TnHiCurrency& currency) {
-  std::size_t cut = number.find('.');
-  if (cut == std::string_view::npos) {
-    auto value = en_parse_digits_i64(keep_digits(number));
-    if (!value) return std::nullopt;
-    return concat({tn_hi_number_to_words(*value), " ", word, " ", currency.major_plural});
-  }
-  auto value = en_parse_digits_i64(number.substr(0, cut));
-  if (!value) return std::nullopt;
-  return concat({tn_point_words(HI_NUMBER_READING, false, *value, number.substr(cut + 1)), " ", word, " ",
-                 currency.major_plural});
+  auto words = tn_scaled_number(number, tn_point_only(number), HI_NUMBER_READING);
+  if (!words) return std::nullopt;
+  return concat({*words, " ", word, " ", currency.major_plural});
 }
 
 }  // namespace

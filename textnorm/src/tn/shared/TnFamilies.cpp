@@ -39,7 +39,7 @@ std::optional<std::int64_t> tn_minor_value(std::string_view fraction) {
   return std::nullopt;
 }
 
-std::optional<MajorMinor> tn_major_minor(std::string_view amount, std::string_view separators) {
+std::optional<MajorMinor> tn_major_minor(std::string_view amount, std::string_view separators, bool read_minor) {
   if (amount.empty()) return std::nullopt;
   std::size_t cut = std::string_view::npos;
   for (char separator : separators) {
@@ -54,6 +54,7 @@ std::optional<MajorMinor> tn_major_minor(std::string_view amount, std::string_vi
   std::string whole = keep_digits(amount.substr(0, cut));
   std::optional<std::int64_t> major = whole.empty() ? std::optional<std::int64_t>(0) : en_parse_digits_i64(whole);
   if (!major) return std::nullopt;
+  if (!read_minor) return MajorMinor{*major, 0};
   auto minor = tn_minor_value(amount.substr(cut + 1));
   if (!minor) return std::nullopt;
   return MajorMinor{*major, *minor};
@@ -96,6 +97,25 @@ std::optional<DecimalNumber> tn_decimal_number(std::string_view number, char sep
   std::optional<std::int64_t> value = whole.empty() ? std::optional<std::int64_t>(0) : en_parse_digits_i64(whole);
   if (!value) return std::nullopt;
   return DecimalNumber{negative, *value, fraction};
+}
+
+std::optional<std::string> tn_scaled_number(std::string_view number, char separator, const NumberReading& reading) {
+  std::size_t cut = separator == '\0' ? std::string_view::npos : number.find(separator);
+  if (cut == std::string_view::npos) {
+    auto value = en_parse_digits_i64(keep_digits(number));
+    if (!value) return std::nullopt;
+    return reading.words(*value);
+  }
+  auto value = en_parse_digits_i64(number.substr(0, cut));
+  if (!value) return std::nullopt;
+  return tn_point_words(reading, false, *value, number.substr(cut + 1));
+}
+
+char tn_point_only(std::string_view number) { return number.find('.') != std::string_view::npos ? '.' : '\0'; }
+
+char tn_point_then_comma(std::string_view number) {
+  if (number.find('.') != std::string_view::npos) return '.';
+  return number.find(',') != std::string_view::npos ? ',' : '\0';
 }
 
 std::optional<std::string> tn_cardinal_rule(std::string_view span, std::u32string_view separators,

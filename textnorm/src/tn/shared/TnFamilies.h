@@ -60,10 +60,13 @@ std::optional<std::string> tn_grouped_digits(std::string_view text, std::u32stri
 // `separators` found in the text cuts it: before the cut only the ASCII digits
 // count (none reads 0), after it tn_minor_value. Without a separator the
 // text's digits (at least one) are the whole units. Nothing on overflow.
+// Without `read_minor` (a currency with no minor unit) the minor units are 0
+// and what follows the cut is not read.
 struct MajorMinor {
   std::int64_t major, minor;
 };
-std::optional<MajorMinor> tn_major_minor(std::string_view amount, std::string_view separators);
+std::optional<MajorMinor> tn_major_minor(std::string_view amount, std::string_view separators,
+                                         bool read_minor = true);
 
 // A currency sign written before the amount and the currency it names.
 template <typename Currency>
@@ -79,10 +82,29 @@ struct CurrencySuffix {
   const Currency* currency;
 };
 
+// The prefix form of the money rules: the text must begin with one of the
+// signs, and what follows is a number with a scale word or a plain amount.
+template <typename Currency, std::size_t P, std::size_t S>
+std::optional<std::string> tn_money_prefix_form(
+    std::string_view t, const CurrencySign<Currency> (&signs)[P], const std::string_view (&scale_words)[S],
+    std::optional<std::string> (*amount)(std::string_view amount, const Currency& currency),
+    std::optional<std::string> (*scaled)(std::string_view number, std::string_view word, const Currency& currency)) {
+  for (const CurrencySign<Currency>& sign : signs) {
+    if (!t.starts_with(sign.sign)) continue;
+    std::string_view rest = trim(t.substr(sign.sign.size()));
+    if (rest.empty()) return std::nullopt;
+    if (auto number = tn_split_scale(rest, scale_words, &tn_is_amount_text)) {
+      return scaled(number->number, number->word, *sign.currency);
+    }
+    if (!tn_is_amount_text(rest)) return std::nullopt;
+    return amount(rest, *sign.currency);
+  }
+  return std::nullopt;
+}
+
 // The money rules' shape: an amount followed by one of the suffixes is read
 // with its currency (only its digits and separators count); otherwise the
-// text must begin with one of the signs, and what follows is a number with a
-// scale word or a plain amount.
+// prefix form.
 template <typename Currency, std::size_t Q, std::size_t P, std::size_t S>
 std::optional<std::string> tn_money_expand(
     std::string_view span, const CurrencySuffix<Currency> (&suffixes)[Q], const CurrencySign<Currency> (&signs)[P],
@@ -95,17 +117,7 @@ std::optional<std::string> tn_money_expand(
     if (!t.ends_with(suffix.suffix)) continue;
     if (auto answer = amount(trim(t.substr(0, t.size() - suffix.suffix.size())), *suffix.currency)) return answer;
   }
-  for (const CurrencySign<Currency>& sign : signs) {
-    if (!t.starts_with(sign.sign)) continue;
-    std::string_view rest = trim(t.substr(sign.sign.size()));
-    if (rest.empty()) return std::nullopt;
-    if (auto number = tn_split_scale(rest, scale_words, &tn_is_amount_text)) {
-      return scaled(number->number, number->word, *sign.currency);
-    }
-    if (!tn_is_amount_text(rest)) return std::nullopt;
-    return amount(rest, *sign.currency);
-  }
-  return std::nullopt;
+  return tn_money_prefix_form(t, signs, scale_words, amount, scaled);
 }
 
 // The same with "€" and "EUR" as the only suffixes, both naming the euro.
@@ -168,6 +180,17 @@ std::optional<std::string> tn_decimal_rule(std::string_view span, const std::str
   if (!scale.empty()) out = concat({out, " ", scale});
   return out;
 }
+
+// The number before a scale word of an amount: with `separator` ('\0':
+// none) in it, the bare digits before it (within 64 bits) and the digits after
+// it one by one ("{words} {point} {digits}"); without, the value of all its
+// digits. Nothing when that fails.
+std::optional<std::string> tn_scaled_number(std::string_view number, char separator, const NumberReading& reading);
+
+// Decimal separators of the decimal rules: "." only; or "." when present,
+// else ","; '\0' when there is none.
+char tn_point_only(std::string_view number);
+char tn_point_then_comma(std::string_view number);
 
 // The cardinal rules' shape: an optional leading "-", then ASCII digits and
 // only the `separators` (at least one digit), all digits read as one value.
