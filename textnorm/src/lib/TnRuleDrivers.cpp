@@ -1,5 +1,7 @@
 #include "textnorm/src/lib/TnRuleDrivers.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
@@ -62,24 +64,50 @@ std::optional<SpanAnswer> language_span_cascade(std::string_view span, const TnL
   return first_ranked_answer(span, ranked);
 }
 
-// Whether every word of `words`, lower-cased, is one of the words of the
-// reading.
-bool reading_says_all(std::string_view reading, std::string_view words) {
+// The word without the marks at its ends ("mai," -> "mai"), lower-cased.
+std::string bare_word(std::string_view word) {
+  auto is_mark = [](char c) { return std::string_view("!\"'(),.:;?[]{}").find(c) != std::string_view::npos; };
+  while (!word.empty() && is_mark(word.front())) word.remove_prefix(1);
+  while (!word.empty() && is_mark(word.back())) word.remove_suffix(1);
+  return lower_full(word);
+}
+
+// How many words of `words` the reading does not say: words it holds itself
+// (bare and lower-cased) are said, and with `letters_only` so is every word
+// without a letter, or with ASCII digits and ASCII letters only ("5th"):
+// numbers and signs are read, not repeated. A word with other letters
+// ("2024年3月15日") counts.
+std::size_t unsaid_words(std::string_view reading, std::string_view words, bool letters_only) {
   std::vector<std::string_view> said = split_white_space(reading);
+  std::size_t count = 0;
   for (std::string_view word : split_white_space(words)) {
-    std::string lower = lower_full(word);
-    if (std::find(said.begin(), said.end(), lower) == said.end()) return false;
+    if (letters_only) {
+      bool digit = false, letter = false, other_letter = false;
+      for (std::size_t pos = 0; pos < word.size();) {
+        char32_t c = next_code_point(word, pos);
+        digit = digit || (c >= U'0' && c <= U'9');
+        bool alpha = u_isalpha(static_cast<UChar32>(c));
+        letter = letter || alpha;
+        other_letter = other_letter || (alpha && c >= 0x80);
+      }
+      if (!letter || (digit && !other_letter)) continue;
+    }
+    std::string bare = bare_word(word);
+    if (std::find(said.begin(), said.end(), bare) == said.end()) ++count;
   }
-  return true;
+  return count;
 }
 
 // The span answers of a language for a span search, each span read once.
-// A span's answer is refused when a shorter span, the same without some of
-// its first or last words, reads the same and the reading does not say those
-// words: a rule then read past what it kept (a date that ignores the words
-// after its year, an amount whose suffix keeps only the digits before it)
-// and, the search preferring the longest span, the words would be lost from
-// the sentence. The shorter span is offered in its turn.
+// The search prefers the longest span, so a rule that reads past what it
+// keeps would lose words from the sentence. A span's answer is refused
+// when a shorter span, the same without some of its first or last words,
+// reads the same and the reading does not say those words (a date that
+// ignores the words after its year, an amount whose suffix keeps only the
+// digits before it); and when the reading leaves out more than one word of
+// letters (a measure that keeps every digit before its unit: one such word,
+// a unit, a currency code or a month name, is what a reading replaces). The
+// shorter spans are offered in their turn.
 class LanguageSpanReader {
  public:
   explicit LanguageSpanReader(const TnLangRules& rules) : rules_(rules) {}
@@ -87,6 +115,7 @@ class LanguageSpanReader {
   std::optional<SpanAnswer> operator()(std::string_view span, std::size_t words) {
     const std::optional<SpanAnswer>& answer = read(span);
     if (!answer || words < 2) return answer;
+    if (unsaid_words(answer->text, span, true) > 1) return std::nullopt;
     // Inside a span the words are joined by single spaces.
     for (std::size_t space = span.find(' '); space != std::string_view::npos; space = span.find(' ', space + 1)) {
       std::string_view head = span.substr(0, space), tail = span.substr(space + 1);
@@ -106,7 +135,7 @@ class LanguageSpanReader {
   // word of `rest`.
   bool drops(const SpanAnswer& answer, std::string_view kept, std::string_view rest) {
     const std::optional<SpanAnswer>& other = read(kept);
-    return other && other->text == answer.text && !reading_says_all(answer.text, rest);
+    return other && other->text == answer.text && unsaid_words(answer.text, rest, false) > 0;
   }
 
   const TnLangRules& rules_;

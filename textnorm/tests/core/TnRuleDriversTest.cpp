@@ -124,6 +124,20 @@ TEST_F(TnRuleDriversTest, LanguageSpanSearchKeepsWordsARuleReadsPast) {
     return std::nullopt;
   };
   EXPECT_EQ(tn_rules_with_span("vers 3 h Heures", "fr", 16, r), "vers trois heures");
+  // A measure that keeps every digit before its unit reads a long span as
+  // one number; a reading that leaves out more than one word of letters
+  // (here "mars" and "km") is refused, one (the unit) is what it replaces.
+  r.tn_fr.measure = [](std::string_view s) -> std::optional<std::string> {
+    if (!s.ends_with(" km")) return std::nullopt;
+    std::string digits;
+    for (char c : s) {
+      if (c >= '0' && c <= '9') digits.push_back(c);
+    }
+    if (digits.empty()) return std::nullopt;
+    return digits + " kilometres";
+  };
+  EXPECT_EQ(tn_rules_with_span("le 1 mars 5 km", "fr", 16, r), "le 1 mars 5 kilometres");
+  EXPECT_EQ(tn_rules_by_language("le 1 mars 5 km", "fr", r), "15 kilometres");
   // The whole-text driver hands the rules the text as one span.
   EXPECT_EQ(tn_rules_by_language("le 5 mars a midi", "fr", r), "le 5 mars a midi");
   EXPECT_EQ(tn_rules_by_language("5 mars a midi", "fr", r), "cinq mars");

@@ -158,5 +158,10 @@ TEST(HindiNumberRules, WhitelistOrdinalDecimalCardinal) {
   });
 }
 
+TEST(SpellPiecesHi, OneReadingPerPiece) {
+  EXPECT_EQ(tn_hi_spell_pieces({}), std::vector<std::string>{});
+  EXPECT_EQ(tn_hi_spell_pieces({"a_b", "", "1?"}), (std::vector<std::string>{"a underscore b", "", "ek"}));
+}
+
 }  // namespace
 }  // namespace txnorm

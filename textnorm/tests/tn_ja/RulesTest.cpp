@@ -247,5 +247,10 @@ TEST(JapaneseNumberRules, OrdinalDecimalCardinal) {
   });
 }
 
+TEST(SpellPiecesJa, OneReadingPerPiece) {
+  EXPECT_EQ(tn_ja_spell_pieces({}), std::vector<std::string>{});
+  EXPECT_EQ(tn_ja_spell_pieces({"a-b", "", "7/"}), (std::vector<std::string>{"a haifun b", "", "nana surasshu"}));
+}
+
 }  // namespace
 }  // namespace txnorm

@@ -179,5 +179,10 @@ TEST(ChineseWhitelistAndTelephoneRules, Readings) {
   EXPECT_EQ(tn_zh_digit_groups("1+2-34"), (std::vector<std::string>{"12", "34"}));
 }
 
+TEST(SpellPiecesZh, OneReadingPerPiece) {
+  EXPECT_EQ(tn_zh_spell_pieces({}), std::vector<std::string>{});
+  EXPECT_EQ(tn_zh_spell_pieces({"a~b", "", "2:"}), (std::vector<std::string>{"a bo lang hao b", "", "er mao hao"}));
+}
+
 }  // namespace
 }  // namespace txnorm
