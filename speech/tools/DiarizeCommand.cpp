@@ -2,6 +2,7 @@
 #include "speech/diarization/DiarizerManager.h"
 #include "speech/diarization/lseend/LSEENDDiarizer.h"
 #include "speech/diarization/nemotron3/Nemotron3Diarizer.h"
+#include "speech/diarization/offline/OfflineDiarizerManager.h"
 #include "speech/foundation/AudioConverter.h"
 #include "speech/tools/ToolCommand.h"
 #include "speech/tools/ToolProgress.h"
@@ -89,25 +90,45 @@ nlohmann::ordered_json runNemotron3(const std::vector<float>& samples) {
     return segments;
 }
 
+// Whole file through the offline pipeline (segmentation, embeddings, PLDA,
+// agglomerative and VBx clustering).
+nlohmann::ordered_json runOffline(const std::string& file) {
+    OfflineDiarizerManager manager;
+    manager.prepareModels();
+    PercentPrinter progress;
+    const auto result = manager.process(std::filesystem::path(file), [&](int64_t done, int64_t total) {
+        if (total > 0) progress(static_cast<double>(done) / static_cast<double>(total), "Diarizing");
+    });
+    progress.finish();
+    nlohmann::ordered_json segments = nlohmann::ordered_json::array();
+    for (const auto& s : result.segments)
+        segments.push_back({{"speaker", s.speakerId},
+                            {"start", rounded(s.startTimeSeconds)},
+                            {"end", rounded(s.endTimeSeconds)},
+                            {"quality", rounded(s.qualityScore)}});
+    return segments;
+}
+
 } // namespace
 
 ToolCommand makeDiarizeCommand() {
-    return {"diarize", "<audio file> [--engine pipeline|lseend|nemotron3]",
+    return {"diarize", "<audio file> [--engine pipeline|lseend|nemotron3|offline]",
             "Print who spoke when in an audio file as JSON segments (seconds from the start).",
             [](const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
                 const auto parsed = parseArguments(args, {"engine"});
                 if (parsed.positional.size() != 1) throw UsageError{"expected one audio file"};
                 const std::string engine = parsed.option("engine").value_or("pipeline");
-                if (engine != "pipeline" && engine != "lseend" && engine != "nemotron3")
+                if (engine != "pipeline" && engine != "lseend" && engine != "nemotron3" && engine != "offline")
                     throw UsageError{"unknown engine '" + engine + "'"};
                 const auto samples = AudioConverter().resampleAudioFile(parsed.positional[0]);
                 nlohmann::ordered_json report;
                 report["file"] = parsed.positional[0];
                 report["engine"] = engine;
                 report["durationSeconds"] = static_cast<double>(samples.size()) / 16000.0;
-                report["segments"] = engine == "pipeline" ? runPipeline(samples)
-                                     : engine == "lseend" ? runLSEEND(parsed.positional[0])
-                                                          : runNemotron3(samples);
+                report["segments"] = engine == "pipeline"  ? runPipeline(samples)
+                                     : engine == "lseend"  ? runLSEEND(parsed.positional[0])
+                                     : engine == "offline" ? runOffline(parsed.positional[0])
+                                                           : runNemotron3(samples);
                 out << report.dump(2) << "\n";
                 return 0;
             }};
