@@ -55,6 +55,26 @@ void BM_Clustering1000(benchmark::State& state) {
 }
 BENCHMARK(BM_Clustering1000)->Unit(benchmark::kMillisecond);
 
+// The three parts alone, to see where the time goes.
+void BM_Linkage1000(benchmark::State& state) {
+    const auto embeddings = voices(1000, 256, 1);
+    for (auto _ : state) benchmark::DoNotOptimize(AHCClustering().cluster(embeddings, 0.6).data());
+}
+BENCHMARK(BM_Linkage1000)->Unit(benchmark::kMillisecond);
+
+void BM_VBx1000(benchmark::State& state) {
+    const auto embeddings = voices(1000, 256, 1);
+    Rows rho;
+    for (const auto& e : embeddings) rho.emplace_back(e.begin(), e.begin() + 128);
+    auto config = OfflineDiarizerConfig::defaultConfig();
+    config.vbx.convergenceTolerance = 1e-300;
+    const VBxClustering vbx(config, std::vector<double>(128, 1.0));
+    const auto labels = AHCClustering().cluster(embeddings, 0.6);
+    for (auto _ : state) benchmark::DoNotOptimize(vbx.cluster(rho, labels).pi.data());
+    state.counters["clusters"] = static_cast<double>(*std::max_element(labels.begin(), labels.end()) + 1);
+}
+BENCHMARK(BM_VBx1000)->Unit(benchmark::kMillisecond);
+
 class CheapModel : public ml::Model {
 public:
     using Compute = std::function<std::map<std::string, ml::FeatureValue>(const ml::FeatureProvider&)>;

@@ -16,6 +16,36 @@ namespace {
 
 struct NanDistance {};
 
+// The hot loop: one fused multiply-add per component. Processors with FMA
+// instructions get a clone that inlines them; the default clone calls the
+// library's exact fma, so both give the same bits.
+__attribute__((target_clones("fma", "default"))) double squaredDistance(const double* x, const double* y, std::size_t d) {
+    double sum = 0;
+    for (std::size_t i = 0; i < d; ++i) {
+        const double diff = x[i] - y[i];
+        sum = std::fma(diff, diff, sum);
+    }
+    return sum;
+}
+
+// Four distances from x at once: four independent chains keep the FMA
+// units busy, and each chain sums in the same order as squaredDistance.
+__attribute__((target_clones("fma", "default"))) void squaredDistances4(const double* x, const double* const* y,
+                                                                        std::size_t d, double* out) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (std::size_t i = 0; i < d; ++i) {
+        const double a = x[i] - y[0][i], b = x[i] - y[1][i], c = x[i] - y[2][i], e = x[i] - y[3][i];
+        s0 = std::fma(a, a, s0);
+        s1 = std::fma(b, b, s1);
+        s2 = std::fma(c, c, s2);
+        s3 = std::fma(e, e, s3);
+    }
+    out[0] = s0;
+    out[1] = s1;
+    out[2] = s2;
+    out[3] = s3;
+}
+
 class Linkage {
 public:
     Linkage(const double* data, std::size_t n, std::size_t d)
@@ -27,15 +57,16 @@ public:
         const std::size_t n = n_;
         // Initial neighbours: the nearest lower node of every node.
         for (std::size_t i = 1; i < n; ++i) {
+            candidates_.clear();
+            for (std::size_t j = 0; j < i; ++j) candidates_.push_back(j);
+            computeDistances(i);
             double best = std::numeric_limits<double>::infinity();
             std::size_t index = 0;
-            for (std::size_t j = 0; j < i; ++j) {
-                const double distance = squared(i, j);
-                if (distance < best) {
-                    best = distance;
-                    index = j;
+            for (std::size_t c = 0; c < candidates_.size(); ++c)
+                if (distances_[c] < best) {
+                    best = distances_[c];
+                    index = candidates_[c];
                 }
-            }
             md_[i] = best;
             nn_[i] = index;
         }
@@ -58,16 +89,7 @@ public:
         for (std::size_t k = n; k < 2 * n - 1; ++k) {
             std::size_t a = heapNode_[0];
             while (inactive_[nn_[a]]) {
-                std::size_t j = start_;
-                nn_[a] = j;
-                double best = squared(a, j);
-                for (j = next_[j]; j < a; j = next_[j]) {
-                    const double distance = squared(a, j);
-                    if (distance < best) {
-                        best = distance;
-                        nn_[a] = j;
-                    }
-                }
+                const double best = nearestInList(a);
                 md_[a] = best;
                 siftDown(heapPos_[a]);
                 a = heapNode_[0];
@@ -80,16 +102,7 @@ public:
             mergeDistance[k - n] = md_[a];
             if (k < 2 * n - 2) {
                 mergeCentroid(a, b, k);
-                std::size_t j = start_;
-                nn_[k] = j;
-                double best = squared(j, k);
-                for (j = next_[j]; j < k; j = next_[j]) {
-                    const double distance = squared(j, k);
-                    if (distance < best) {
-                        best = distance;
-                        nn_[k] = j;
-                    }
-                }
+                const double best = nearestInList(k);
                 heapRemove(b < start_ ? start_ : b);
                 heapReplace(a, k, best);
             }
@@ -110,16 +123,33 @@ private:
         return node < n_ ? data_ + node * d_ : centroids_.data() + (node - n_) * d_;
     }
 
-    double squared(std::size_t a, std::size_t b) const {
-        const double* x = vectorOf(a);
-        const double* y = vectorOf(b);
-        double sum = 0;
-        for (std::size_t i = 0; i < d_; ++i) {
-            const double diff = x[i] - y[i];
-            sum = std::fma(diff, diff, sum);
+    // Distances from `node` to every node in candidates_, into distances_.
+    void computeDistances(std::size_t node) {
+        const double* x = vectorOf(node);
+        distances_.resize(candidates_.size());
+        std::size_t c = 0;
+        for (; c + 4 <= candidates_.size(); c += 4) {
+            const double* y[4] = {vectorOf(candidates_[c]), vectorOf(candidates_[c + 1]), vectorOf(candidates_[c + 2]),
+                                  vectorOf(candidates_[c + 3])};
+            squaredDistances4(x, y, d_, distances_.data() + c);
         }
-        if (std::isnan(sum)) throw NanDistance{};
-        return sum;
+        for (; c < candidates_.size(); ++c) distances_[c] = squaredDistance(x, vectorOf(candidates_[c]), d_);
+        for (double v : distances_)
+            if (std::isnan(v)) throw NanDistance{};
+    }
+
+    // The nearest active node below `node`, walking the list from its start
+    // (the first of equal distances wins); sets nn_[node], returns the distance.
+    double nearestInList(std::size_t node) {
+        candidates_.clear();
+        for (std::size_t j = start_; j < node; j = next_[j]) candidates_.push_back(j);
+        if (candidates_.empty()) candidates_.push_back(start_);
+        computeDistances(node);
+        std::size_t best = 0;
+        for (std::size_t c = 1; c < candidates_.size(); ++c)
+            if (distances_[c] < distances_[best]) best = c;
+        nn_[node] = candidates_[best];
+        return distances_[best];
     }
 
     void mergeCentroid(std::size_t a, std::size_t b, std::size_t k) {
@@ -209,6 +239,8 @@ private:
     std::size_t start_ = 0;
     std::vector<std::size_t> heapNode_, heapPos_;
     std::size_t heapSize_ = 0;
+    std::vector<std::size_t> candidates_;  // scan scratch
+    std::vector<double> distances_;
 };
 
 } // namespace
