@@ -3,6 +3,8 @@
 #include "speech/diarization/lseend/LSEENDDiarizer.h"
 #include "speech/diarization/nemotron3/Nemotron3Diarizer.h"
 #include "speech/diarization/offline/OfflineDiarizerManager.h"
+#include "speech/diarization/sortformer/OfflineSortformerDiarizer.h"
+#include "speech/diarization/sortformer/SortformerDiarizer.h"
 #include "speech/foundation/AudioConverter.h"
 #include "speech/tools/ToolCommand.h"
 #include "speech/tools/ToolProgress.h"
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace brannowick::tool {
@@ -21,6 +24,33 @@ namespace {
 
 // Milliseconds are plenty for reading; float noise past them is not shown.
 double rounded(float value) { return std::round(static_cast<double>(value) * 1000.0) / 1000.0; }
+
+nlohmann::ordered_json speakerSegments(const std::vector<TimedSpeakerSegment>& list) {
+    nlohmann::ordered_json segments = nlohmann::ordered_json::array();
+    for (const auto& s : list)
+        segments.push_back({{"speaker", s.speakerId},
+                            {"start", rounded(s.startTimeSeconds)},
+                            {"end", rounded(s.endTimeSeconds)},
+                            {"quality", rounded(s.qualityScore)}});
+    return segments;
+}
+
+// Every speaker's finalized segments of a timeline, in time order.
+nlohmann::ordered_json timelineSegments(const DiarizerTimeline& timeline) {
+    std::vector<DiarizerSegment> all;
+    for (const auto& [slot, speaker] : timeline.speakers()) {
+        const auto segments = speaker->finalizedSegments();
+        all.insert(all.end(), segments.begin(), segments.end());
+    }
+    std::sort(all.begin(), all.end());
+    nlohmann::ordered_json segments = nlohmann::ordered_json::array();
+    for (const auto& s : all)
+        segments.push_back({{"speaker", s.speakerLabel()},
+                            {"start", rounded(s.startTime())},
+                            {"end", rounded(s.endTime())},
+                            {"activity", rounded(s.activity)}});
+    return segments;
+}
 
 nlohmann::ordered_json runPipeline(const std::vector<float>& samples) {
     PercentPrinter downloadProgress;
@@ -34,13 +64,7 @@ nlohmann::ordered_json runPipeline(const std::vector<float>& samples) {
     const auto result =
         manager.performCompleteDiarization(samples, 16000, 0, [&](double fraction) { progress(fraction, "Diarizing"); });
     progress.finish();
-    nlohmann::ordered_json segments = nlohmann::ordered_json::array();
-    for (const auto& s : result.segments)
-        segments.push_back({{"speaker", s.speakerId},
-                            {"start", rounded(s.startTimeSeconds)},
-                            {"end", rounded(s.endTimeSeconds)},
-                            {"quality", rounded(s.qualityScore)}});
-    return segments;
+    return speakerSegments(result.segments);
 }
 
 // Whole file through the streaming LS-EEND diarizer (default variant and step).
@@ -54,19 +78,7 @@ nlohmann::ordered_json runLSEEND(const std::string& file) {
                                                        if (total > 0) progress(static_cast<double>(done) / total, "Diarizing");
                                                    });
     progress.finish();
-    std::vector<DiarizerSegment> all;
-    for (const auto& [slot, speaker] : timeline->speakers()) {
-        const auto segments = speaker->finalizedSegments();
-        all.insert(all.end(), segments.begin(), segments.end());
-    }
-    std::sort(all.begin(), all.end());
-    nlohmann::ordered_json segments = nlohmann::ordered_json::array();
-    for (const auto& s : all)
-        segments.push_back({{"speaker", s.speakerLabel()},
-                            {"start", rounded(s.startTime())},
-                            {"end", rounded(s.endTime())},
-                            {"activity", rounded(s.activity)}});
-    return segments;
+    return timelineSegments(*timeline);
 }
 
 // Whole file through the Nemotron3 diarizer's whole-recording pass (the
@@ -100,25 +112,51 @@ nlohmann::ordered_json runOffline(const std::string& file) {
         if (total > 0) progress(static_cast<double>(done) / static_cast<double>(total), "Diarizing");
     });
     progress.finish();
-    nlohmann::ordered_json segments = nlohmann::ordered_json::array();
-    for (const auto& s : result.segments)
-        segments.push_back({{"speaker", s.speakerId},
-                            {"start", rounded(s.startTimeSeconds)},
-                            {"end", rounded(s.endTimeSeconds)},
-                            {"quality", rounded(s.qualityScore)}});
-    return segments;
+    return speakerSegments(result.segments);
+}
+
+// Whole file through the streaming Sortformer diarizer (default variant).
+nlohmann::ordered_json runSortformer(const std::string& file) {
+    const auto config = SortformerConfig::defaultConfig();
+    PercentPrinter downloadProgress;
+    auto models = SortformerModels::loadFromHub(config, std::nullopt, std::nullopt, [&](const DownloadProgress& p) {
+        downloadProgress(p.fractionCompleted, "Models");
+    });
+    downloadProgress.finish();
+    SortformerDiarizer diarizer(config, DiarizerTimelineConfig::sortformerDefault());
+    diarizer.initializeWithModels(std::move(models));
+    PercentPrinter progress;
+    const auto timeline = diarizer.processComplete(std::filesystem::path(file), std::nullopt, true,
+                                                   [&](int64_t done, int64_t total, int64_t) {
+                                                       if (total > 0) progress(static_cast<double>(done) / total, "Diarizing");
+                                                   });
+    progress.finish();
+    return timelineSegments(*timeline);
+}
+
+// Whole file through the offline Sortformer model (30 s windows).
+nlohmann::ordered_json runSortformerOffline(const std::string& file) {
+    OfflineSortformerDiarizer diarizer;
+    PercentPrinter downloadProgress;
+    diarizer.initializeFromHub(ml::ComputeUnits::cpuOnly, [&](const DownloadProgress& p) {
+        downloadProgress(p.fractionCompleted, "Models");
+    });
+    downloadProgress.finish();
+    return timelineSegments(*diarizer.processFile(file));
 }
 
 } // namespace
 
 ToolCommand makeDiarizeCommand() {
-    return {"diarize", "<audio file> [--engine pipeline|lseend|nemotron3|offline]",
+    return {"diarize", "<audio file> [--engine pipeline|lseend|nemotron3|offline|sortformer|sortformer-offline]",
             "Print who spoke when in an audio file as JSON segments (seconds from the start).",
             [](const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
                 const auto parsed = parseArguments(args, {"engine"});
                 if (parsed.positional.size() != 1) throw UsageError{"expected one audio file"};
                 const std::string engine = parsed.option("engine").value_or("pipeline");
-                if (engine != "pipeline" && engine != "lseend" && engine != "nemotron3" && engine != "offline")
+                static const std::set<std::string> engines = {"pipeline", "lseend", "nemotron3", "offline", "sortformer",
+                                                               "sortformer-offline"};
+                if (!engines.contains(engine))
                     throw UsageError{"unknown engine '" + engine + "'"};
                 const auto samples = AudioConverter().resampleAudioFile(parsed.positional[0]);
                 nlohmann::ordered_json report;
@@ -128,6 +166,8 @@ ToolCommand makeDiarizeCommand() {
                 report["segments"] = engine == "pipeline"  ? runPipeline(samples)
                                      : engine == "lseend"  ? runLSEEND(parsed.positional[0])
                                      : engine == "offline" ? runOffline(parsed.positional[0])
+                                     : engine == "sortformer" ? runSortformer(parsed.positional[0])
+                                     : engine == "sortformer-offline" ? runSortformerOffline(parsed.positional[0])
                                                            : runNemotron3(samples);
                 out << report.dump(2) << "\n";
                 return 0;

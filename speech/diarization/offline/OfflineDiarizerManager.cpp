@@ -1,5 +1,7 @@
 #include "speech/diarization/offline/OfflineDiarizerManager.h"
 
+#include "speech/diarization/offline/internal/TextFormat.h"
+#include "speech/asr/ASRError.h"
 #include "speech/diarization/offline/AHCClustering.h"
 #include "speech/diarization/offline/ChunkEmbeddingExport.h"
 #include "speech/diarization/offline/OfflineEmbeddingExtractor.h"
@@ -23,24 +25,9 @@
 namespace brannowick {
 
 namespace {
+using offline_detail::fixed;
+using offline_detail::secondsSince;
 using Clock = std::chrono::steady_clock;
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-std::string fixed(double value, int digits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", digits, value);
-    return buffer;
-}
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 std::vector<double> unitOrSelf(const std::vector<double>& v) {
     double squared = 0;
@@ -124,7 +111,7 @@ void OfflineDiarizerManager::prepareModels(const std::optional<std::filesystem::
         return;
     } catch (...) {
         const auto first = std::current_exception();
-        logger_.error("Initial offline diarizer model load failed: " + describe(first));
+        logger_.error("Initial offline diarizer model load failed: " + ASRError::describe(first));
         // Offline mode, cancellation, transient network errors and models the
         // runtime cannot run keep the cache: purging would only lose files.
         if (!ModelHub::shouldRebuildAfterLoadFailure(first)) std::rethrow_exception(first);
@@ -142,7 +129,7 @@ void OfflineDiarizerManager::prepareModels(const std::optional<std::filesystem::
         initialize(std::move(loaded));
         logger_.info("Fallback download + compile completed in " + fixed(seconds, 2) + "s at " + root.string());
     } catch (...) {
-        logger_.error("Fallback offline diarizer model load failed: " + describe(std::current_exception()));
+        logger_.error("Fallback offline diarizer model load failed: " + ASRError::describe(std::current_exception()));
         throw;
     }
 }

@@ -1,5 +1,6 @@
 #include "speech/diarization/offline/OfflineEmbeddingExtractor.h"
 
+#include "speech/diarization/offline/internal/TextFormat.h"
 #include "speech/diarization/offline/OfflineDiarizationError.h"
 #include "speech/diarization/offline/internal/ArrayValues.h"
 #include "speech/diarization/offline/internal/ProfilingLog.h"
@@ -17,14 +18,9 @@
 namespace brannowick {
 
 namespace {
+using offline_detail::fixed;
+using offline_detail::secondsSince;
 using Clock = std::chrono::steady_clock;
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-std::string fixed(double value, int digits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", digits, value);
-    return buffer;
-}
 
 const ml::MultiArrayConstraint* arrayConstraint(const ml::FeatureDescription* d) {
     if (d == nullptr || d->type != ml::FeatureType::MultiArray || !d->multiArrayConstraint) return nullptr;

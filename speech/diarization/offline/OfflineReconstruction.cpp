@@ -1,5 +1,6 @@
 #include "speech/diarization/offline/OfflineReconstruction.h"
 
+#include "speech/diarization/offline/internal/TextFormat.h"
 #include "speech/diarization/offline/EmbeddingMath.h"
 
 #include <algorithm>
@@ -9,18 +10,14 @@
 namespace brannowick {
 
 namespace {
+using offline_detail::fixed;
+using offline_detail::secondsSince;
 struct Accumulator {
     double start = 0;
     double end = 0;
     double scoreSum = 0;
     int64_t frameCount = 0;
 };
-
-std::string fixed(double value, int digits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", digits, value);
-    return buffer;
-}
 
 float clamp01(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
 

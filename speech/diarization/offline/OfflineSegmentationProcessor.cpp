@@ -1,5 +1,6 @@
 #include "speech/diarization/offline/OfflineSegmentationProcessor.h"
 
+#include "speech/diarization/offline/internal/TextFormat.h"
 #include "speech/diarization/offline/EmbeddingMath.h"
 #include "speech/diarization/offline/OfflineDiarizationError.h"
 #include "speech/diarization/offline/internal/ArrayValues.h"
@@ -17,14 +18,9 @@
 namespace brannowick {
 
 namespace {
+using offline_detail::fixed;
+using offline_detail::secondsSince;
 using Clock = std::chrono::steady_clock;
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-std::string fixed(double value, int digits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", digits, value);
-    return buffer;
-}
 
 std::string shapeText(const std::vector<int64_t>& shape) {
     std::string text;

@@ -1,5 +1,6 @@
 #include "speech/diarization/sortformer/OfflineSortformerDiarizer.h"
 
+#include "speech/diarization/offline/internal/TextFormat.h"
 #include "speech/diarization/offline/internal/ArrayValues.h"
 #include "speech/diarization/sortformer/SortformerError.h"
 #include "speech/diarization/sortformer/SortformerTypes.h"
@@ -18,17 +19,11 @@
 namespace brannowick {
 
 namespace {
+using offline_detail::fixed;
+using offline_detail::secondsSince;
 const AppLogger& modelsLogger() {
     static const AppLogger log("OfflineSortformerModels");
     return log;
-}
-std::string fixed(double value, int digits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", digits, value);
-    return buffer;
-}
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 } // namespace

@@ -1,5 +1,6 @@
 #include "speech/diarization/sortformer/SortformerDiarizer.h"
 
+#include "speech/diarization/offline/internal/TextFormat.h"
 #include "speech/diarization/sortformer/SortformerError.h"
 #include "speech/foundation/AudioConverter.h"
 #include "speech/foundation/Cancellation.h"
@@ -13,11 +14,8 @@
 namespace brannowick {
 
 namespace {
-std::string fixed(double value, int digits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", digits, value);
-    return buffer;
-}
+using offline_detail::fixed;
+using offline_detail::secondsSince;
 std::string labelOf(const std::optional<std::string>& name) { return name ? "named '" + *name + "'" : "(no name)"; }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "speech/diarization/sortformer/SortformerModels.h"
 
+#include "speech/diarization/offline/internal/TextFormat.h"
 #include "speech/diarization/offline/internal/ArrayValues.h"
 #include "speech/diarization/sortformer/SortformerError.h"
 #include "speech/foundation/DownloadConfig.h"
@@ -17,17 +18,11 @@
 namespace brannowick {
 
 namespace {
+using offline_detail::fixed;
+using offline_detail::secondsSince;
 const AppLogger& logger() {
     static const AppLogger log("SortformerModels");
     return log;
-}
-std::string fixed(double value, int digits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", digits, value);
-    return buffer;
-}
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 std::string variantName(ModelNames::Sortformer::Variant v) {
     using V = ModelNames::Sortformer::Variant;
