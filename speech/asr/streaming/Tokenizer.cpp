@@ -78,18 +78,22 @@ std::string Tokenizer::decode(std::span<const int> ids, const Vocabulary& vocabu
         const auto it = vocabulary.find(id);
         if (it != vocabulary.end()) joined += it->second;
     }
+    return trimSpaceSeparators(spacedPiece(joined));
+}
+
+std::string Tokenizer::spacedPiece(std::string_view piece) {
     constexpr std::string_view marker = ASRConstants::wordBoundaryMarker;
     std::string spaced;
-    spaced.reserve(joined.size());
-    for (std::size_t at = 0; at < joined.size();) {
-        if (joined.compare(at, marker.size(), marker) == 0) {
+    spaced.reserve(piece.size());
+    for (std::size_t at = 0; at < piece.size();) {
+        if (piece.compare(at, marker.size(), marker) == 0) {
             spaced.push_back(' ');
             at += marker.size();
         } else {
-            spaced.push_back(joined[at++]);
+            spaced.push_back(piece[at++]);
         }
     }
-    return trimSpaceSeparators(spaced);
+    return spaced;
 }
 
 std::string Tokenizer::trimSpaceSeparators(std::string_view text) {

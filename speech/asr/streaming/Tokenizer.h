@@ -47,6 +47,8 @@ public:
 
     // The text rule over any id-to-piece map.
     static std::string decode(std::span<const int> ids, const Vocabulary& vocabulary);
+    // The piece with every word-boundary marker (U+2581) turned into a space.
+    static std::string spacedPiece(std::string_view piece);
     // Trims Unicode space separators and tabs at both ends.
     static std::string trimSpaceSeparators(std::string_view text);
 

@@ -125,13 +125,13 @@ int codedDecision(const MultiArray& encoderStep, int lastToken, int blank) {
     return n > 0 ? static_cast<int>(encoderStep.value(0)) : blank;
 }
 
-CodedJoint::CodedJoint() : FakeModel({"decoder_step", "encoder_step"}, {"token_id"}) {}
+CodedJoint::CodedJoint(int blank) : FakeModel({"decoder_step", "encoder_step"}, {"token_id"}), blank_(blank) {}
 
 std::unique_ptr<ml::FeatureProvider> CodedJoint::predict(const ml::FeatureProvider& in, const ml::PredictionOptions&) const {
     const MultiArray step = inputArray(in, "encoder_step");
     const MultiArray features = inputArray(in, "decoder_step");
     requireShape(step, {1, kCodesPerFrame, 1}, MultiArrayDataType::Float32, "encoder_step");
-    const int token = codedDecision(step, static_cast<int>(features.value(0)));
+    const int token = codedDecision(step, static_cast<int>(features.value(0)), blank_);
     return std::make_unique<ml::DictionaryFeatureProvider>(
         std::map<std::string, FeatureValue>{{"token_id", FeatureValue::fromMultiArray(tokenArray(token))}});
 }
@@ -173,7 +173,7 @@ std::shared_ptr<ml::Model> FakeModelBackend::load(const std::filesystem::path& f
     const auto it = models_.find(readKey(folder));
     if (it == models_.end()) throw ModelError(ModelError::Kind::loadFailed, "fake: nothing to load at " + folder.string());
     loaded_.push_back(folder.filename().string());
-    lastConfiguration_ = configuration;
+    configurations_.push_back(configuration);
     return it->second;
 }
 
@@ -187,9 +187,14 @@ std::vector<std::string> FakeModelBackend::loaded() const {
     return loaded_;
 }
 
+std::vector<ml::ModelConfiguration> FakeModelBackend::loadedConfigurations() const {
+    std::lock_guard lock(mutex_);
+    return configurations_;
+}
+
 ml::ModelConfiguration FakeModelBackend::lastConfiguration() const {
     std::lock_guard lock(mutex_);
-    return lastConfiguration_;
+    return configurations_.empty() ? ml::ModelConfiguration{} : configurations_.back();
 }
 
 void writeFakeModelFolder(const std::filesystem::path& folder, const std::string& key) {

@@ -68,10 +68,11 @@ int codedDecision(const ml::MultiArray& encoderStep, int lastToken, int blank = 
 // "encoder_step", "decoder_step" -> "token_id" [1, 1, 1] (int32).
 class CodedJoint final : public FakeModel {
 public:
-    CodedJoint();
+    explicit CodedJoint(int blank = kStreamingBlank);
 
 private:
     std::unique_ptr<ml::FeatureProvider> predict(const ml::FeatureProvider&, const ml::PredictionOptions&) const override;
+    int blank_;
 };
 
 // "targets", "h_in", "c_in", "encoder_step" -> "token_id", "h_out" = h_in + 1, "c_out" = c_in + 1.
@@ -92,15 +93,16 @@ public:
     std::shared_ptr<ml::Model> load(const std::filesystem::path& folder, const ml::ModelConfiguration& configuration) const override;
 
     void add(const std::string& key, std::shared_ptr<ml::Model> model);
-    // Folders loaded, in order, and the configuration of the last load.
+    // Folders loaded, in order, their configurations, and the last one.
     std::vector<std::string> loaded() const;
+    std::vector<ml::ModelConfiguration> loadedConfigurations() const;
     ml::ModelConfiguration lastConfiguration() const;
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<ml::Model>> models_;
     mutable std::vector<std::string> loaded_;
-    mutable ml::ModelConfiguration lastConfiguration_;
+    mutable std::vector<ml::ModelConfiguration> configurations_;
 };
 
 // Writes a model folder marker naming `key` at `folder`.

@@ -9,10 +9,8 @@
 // blank, n² − 10·(loudness + 5): a frame louder than −5 emits token n, twice
 // per frame; a quieter one emits nothing. The fused model does both.
 #include "speech/asr/streaming/StreamingEouAsrManager.h"
+#include "speech/asr/streaming/tests/runtime/TinyTransducer.h"
 #include "speech/foundation/AudioConverter.h"
-#include "speech/foundation/ml/tests/runtime/RuntimeTestSupport.h"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdio>
@@ -21,14 +19,9 @@
 namespace brannowick {
 namespace {
 
-using namespace rt_test;
+using namespace tiny;
 
-constexpr int kVocab = 1027;
-constexpr float kGain = 10.0f, kThreshold = -5.0f;
-
-std::string line(const std::string& type, const std::string& name, const std::string& call) {
-    return "        " + type + " " + name + " = " + call + "[name = string(\"" + name + "\")];\n";
-}
+constexpr float kThreshold = -5.0f;
 
 std::string encoderProgram() {
     std::string b;
@@ -45,75 +38,25 @@ std::string encoderProgram() {
                    b, {"encoded_output", "new_pre_cache", "new_cache_last_channel", "new_cache_last_time", "new_cache_last_channel_len"});
 }
 
-// (n, n²) as [1, 2, 1] from h_in, and the advanced states.
-std::string predictionBody() {
-    std::string b;
-    b += line(ttype("fp32", {1, 1, 640}), "h_out", "add(x = h_in, y = fp32(1.0))");
-    b += line(ttype("fp32", {1, 1, 640}), "c_out", "add(x = c_in, y = fp32(1.0))");
-    b += line(ttype("fp32", {1, 1, 1}), "n", "slice_by_index(begin = " + ints({0, 0, 0}) + ", end = " + ints({1, 1, 1}) + ", x = h_out)");
-    b += line(ttype("fp32", {1, 1, 1}), "nn", "mul(x = n, y = n)");
-    b += line(ttype("fp32", {1, 1, 2}), "pair", "concat(axis = int32(2), interleave = bool(false), values = (n, nn))");
-    b += line(ttype("fp32", {1, 2, 1}), "decoder", "reshape(shape = " + ints({1, 2, 1}) + ", x = pair)");
-    return b;
-}
-
-// token_id from encoder_step [1, 1, 1] and the (n, n²) features.
-std::string jointBody(WeightWriter& weights, const std::string& features) {
-    std::vector<float> we(kVocab, 0.0f), wd(static_cast<std::size_t>(kVocab) * 2, 0.0f), bias(kVocab, -1e9f);
-    for (int k = 1; k < 1024; ++k) {
-        wd[static_cast<std::size_t>(k) * 2] = 2.0f * static_cast<float>(k);
-        bias[static_cast<std::size_t>(k)] = -static_cast<float>(k) * static_cast<float>(k);
-    }
-    we[1026] = -kGain;
-    wd[1026 * 2 + 1] = 1.0f;
-    bias[1026] = kGain * kThreshold;  // blank: n² − gain·loudness + gain·threshold
-    const uint64_t weOffset = weights.addFp32(we), wdOffset = weights.addFp16(wd), biasOffset = weights.addFp32(bias);
-    std::string b;
-    b += "        " + ttype("fp32", {kVocab, 1}) + " we = const()[name = string(\"we\"), val = " + blob("fp32", {kVocab, 1}, weOffset) + "];\n";
-    b += "        " + ttype("fp16", {kVocab, 2}) + " wd = const()[name = string(\"wd\"), val = " + blob("fp16", {kVocab, 2}, wdOffset) + "];\n";
-    b += "        " + ttype("fp32", {kVocab}) + " jb = const()[name = string(\"jb\"), val = " + blob("fp32", {kVocab}, biasOffset) + "];\n";
-    b += line(ttype("fp32", {1, 1}), "e", "reshape(shape = " + ints({1, 1}) + ", x = encoder_step)");
-    b += line(ttype("fp32", {1, 2}), "d", "reshape(shape = " + ints({1, 2}) + ", x = " + features + ")");
-    b += line(ttype("fp32", {1, kVocab}), "le", "linear(bias = jb, weight = we, x = e)");
-    b += line(ttype("fp32", {1, kVocab}), "ld", "linear(weight = wd, x = d)");
-    b += line(ttype("fp32", {1, kVocab}), "logits", "add(x = le, y = ld)");
-    b += line(ttype("int32", {1}), "best", "reduce_argmax(axis = int32(-1), keep_dims = bool(false), x = logits)");
-    b += line(ttype("int32", {1, 1, 1}), "token_id", "reshape(shape = " + ints({1, 1, 1}) + ", x = best)");
-    return b;
-}
-
 void writeTinyFolder(const fs::path& dir, bool withFused) {
     writeModel(dir, encoderProgram(), nullptr, {}, "streaming_encoder.mlmodelc");
     const std::vector<Input> stateInputs{Input("c_in", {1, 1, 640}, {}), Input("h_in", {1, 1, 640}, {}),
                                          Input("target_length", {1}, {}, "int32"), Input("targets", {1, 1}, {}, "int32")};
-    writeModel(dir, program(stateInputs, predictionBody(), {"decoder", "h_out", "c_out"}), nullptr, {}, "decoder.mlmodelc");
+    writeModel(dir, program(stateInputs, predictionBody("decoder", 1, 640), {"decoder", "h_out", "c_out"}), nullptr, {}, "decoder.mlmodelc");
     WeightWriter jointWeights;
-    const std::string joint = jointBody(jointWeights, "decoder_step");
+    const std::string joint = jointBody(jointWeights, "encoder_step", "decoder_step", 1027, 1026, kThreshold, true);
     writeModel(dir, program({Input("decoder_step", {1, 2, 1}, {}), Input("encoder_step", {1, 1, 1}, {})}, joint, {"token_id"}),
                &jointWeights, {}, "joint_decision.mlmodelc");
     if (withFused) {
         WeightWriter fusedWeights;
-        const std::string fused = predictionBody() + jointBody(fusedWeights, "decoder");
+        const std::string fused = predictionBody("features", 1, 640) + jointBody(fusedWeights, "encoder_step", "features", 1027, 1026, kThreshold, true);
         writeModel(dir,
                    program({Input("c_in", {1, 1, 640}, {}), Input("encoder_step", {1, 1, 1}, {}), Input("h_in", {1, 1, 640}, {}),
                             Input("targets", {1, 1}, {}, "int32")},
                            fused, {"token_id", "h_out", "c_out"}),
                    &fusedWeights, {}, "decoder_joint_decision_fused.mlmodelc");
     }
-    nlohmann::json vocab = nlohmann::json::object();
-    for (int k = 0; k < 1024; ++k) vocab[std::to_string(k)] = "\u2581w" + std::to_string(k);
-    writeFile(dir / "vocab.json", vocab.dump());
-}
-
-// Half a second of silence, 0.4 s of loud noise, then silence to 2 s.
-std::vector<float> burstClip() {
-    std::vector<float> clip(32000, 0.0f);
-    uint32_t state = 12345;
-    for (std::size_t k = 8000; k < 14400; ++k) {
-        state = state * 1664525u + 1013904223u;
-        clip[k] = 0.4f * (static_cast<float>(state >> 8) / 16777216.0f - 0.5f);
-    }
-    return clip;
+    writeFile(dir / "vocab.json", vocabularyJson(1024));
 }
 
 // The expected text by the design above, with the features computed directly:
@@ -137,9 +80,7 @@ std::string expectedText(const std::vector<float>& clip) {
         last.resize(2560, 0.0f);
         count(last);
     }
-    std::string text;
-    for (int k = 1; k <= 2 * loudFrames; ++k) text += (k > 1 ? " w" : "w") + std::to_string(k);
-    return text;
+    return counting(2 * loudFrames);
 }
 
 AudioPCMBuffer bufferOf(std::span<const float> samples) {
@@ -161,7 +102,7 @@ std::string runRecognizer(const fs::path& folder, const std::vector<float>& clip
 TEST(EouTinyCompiledModels, ChunksRunThroughTheRuntime) {
     TempDir dir;
     writeTinyFolder(dir.path(), true);
-    const auto clip = burstClip();
+    const auto clip = burst(0.4, 2.0);
     const std::string expected = expectedText(clip);
     ASSERT_NE(expected, "");
     EXPECT_EQ(runRecognizer(dir.path(), clip), expected);
@@ -181,7 +122,7 @@ TEST(EouTinyCompiledModels, ChunksRunThroughTheRuntime) {
 TEST(EouTinyCompiledModels, StreamCommandPrintsPartialsAndTheFinalText) {
     TempDir dir;
     writeTinyFolder(dir.path(), false);
-    const auto clip = burstClip();
+    const auto clip = burst(0.4, 2.0);
     const auto wavBytes = AudioWAV::data(clip, false, 16000);
     const auto wav = dir.path() / "clip.wav";
     std::ofstream(wav, std::ios::binary).write(reinterpret_cast<const char*>(wavBytes.data()), static_cast<std::streamsize>(wavBytes.size()));
