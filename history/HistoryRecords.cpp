@@ -7,7 +7,8 @@ using platform::ColumnType;
 using platform::EntitySchema;
 using platform::Value;
 
-// Column order and names match the tables of the store's first schema version.
+// Column order and names match the tables of the store's schema (searchText
+// came with its second version).
 
 const EntitySchema& ClipboardEntry::entity() {
   static const EntitySchema schema{
@@ -20,7 +21,8 @@ const EntitySchema& ClipboardEntry::entity() {
        Column{kIsPinned, ColumnType::integer, false, false, Value{std::int64_t{0}}},
        Column{kContentType, ColumnType::text, false, false, Value{std::string(kPlain)}},
        Column{kRtfData, ColumnType::blob, true},
-       Column{kImageData, ColumnType::blob, true}}};
+       Column{kImageData, ColumnType::blob, true},
+       Column{kSearchText, ColumnType::text, true}}};
   return schema;
 }
 
@@ -39,7 +41,8 @@ const EntitySchema& TranscriptionEntry::entity() {
        Column{kAiProcessingCost, ColumnType::real, true},
        Column{kInputTokens, ColumnType::integer, true},
        Column{kOutputTokens, ColumnType::integer, true},
-       Column{kProviderName, ColumnType::text, true}}};
+       Column{kProviderName, ColumnType::text, true},
+       Column{kSearchText, ColumnType::text, true}}};
   return schema;
 }
 

@@ -28,6 +28,8 @@ class ClipboardEntry : public platform::PersistentModel {
   static constexpr const char* kContentType = "contentType";
   static constexpr const char* kRtfData = "rtfData";
   static constexpr const char* kImageData = "imageData";
+  // The fold of `text` that search compares (see SearchMatching.h).
+  static constexpr const char* kSearchText = "searchText";
 
   // What `contentType` holds.
   static constexpr const char* kPlain = "plain";
@@ -46,6 +48,7 @@ class ClipboardEntry : public platform::PersistentModel {
   const std::string& contentType() const { return platform::textRefOf(value(6)); }
   std::optional<platform::Blob> rtfData() const { return optionalBlob(value(7)); }
   std::optional<platform::Blob> imageData() const { return optionalBlob(value(8)); }
+  std::optional<std::string> searchText() const { return platform::optionalTextOf(value(9)); }
 
   void setId(const platform::Uuid& v) { setValue(0, platform::toValue(v)); }
   void setText(std::string v) { setValue(1, std::move(v)); }
@@ -56,6 +59,7 @@ class ClipboardEntry : public platform::PersistentModel {
   void setContentType(std::string v) { setValue(6, std::move(v)); }
   void setRtfData(std::optional<platform::Blob> v) { setValue(7, blobValue(std::move(v))); }
   void setImageData(std::optional<platform::Blob> v) { setValue(8, blobValue(std::move(v))); }
+  void setSearchText(std::optional<std::string> v) { setValue(9, platform::toValue(v)); }
 
   static std::optional<platform::Date> optionalDate(const platform::Value& v) {
     if (platform::isNull(v)) return std::nullopt;
@@ -86,6 +90,7 @@ class TranscriptionEntry : public platform::PersistentModel {
   static constexpr const char* kInputTokens = "inputTokens";
   static constexpr const char* kOutputTokens = "outputTokens";
   static constexpr const char* kProviderName = "providerName";
+  static constexpr const char* kSearchText = "searchText";
 
   TranscriptionEntry() : PersistentModel(entity()) {}
 
@@ -102,6 +107,7 @@ class TranscriptionEntry : public platform::PersistentModel {
   std::optional<std::int64_t> inputTokens() const { return optionalInt(value(10)); }
   std::optional<std::int64_t> outputTokens() const { return optionalInt(value(11)); }
   std::optional<std::string> providerName() const { return platform::optionalTextOf(value(12)); }
+  std::optional<std::string> searchText() const { return platform::optionalTextOf(value(13)); }
 
   void setId(const platform::Uuid& v) { setValue(0, platform::toValue(v)); }
   void setText(std::string v) { setValue(1, std::move(v)); }
@@ -116,6 +122,7 @@ class TranscriptionEntry : public platform::PersistentModel {
   void setInputTokens(std::optional<std::int64_t> v) { setValue(10, platform::toValue(v)); }
   void setOutputTokens(std::optional<std::int64_t> v) { setValue(11, platform::toValue(v)); }
   void setProviderName(std::optional<std::string> v) { setValue(12, platform::toValue(v)); }
+  void setSearchText(std::optional<std::string> v) { setValue(13, platform::toValue(v)); }
 
  private:
   static std::optional<double> optionalReal(const platform::Value& v) {

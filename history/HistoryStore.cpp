@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "history/HistoryPersistenceStatus.h"
+#include "history/SearchMatching.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/persistence/ModelContainer.h"
 #include "platform/persistence/ModelContext.h"
@@ -26,6 +27,42 @@ HistoryStore::HistoryStore(Environment environment) : env_(std::move(environment
       platform::NotificationCenter::defaultCenter().post(std::string(platform::notification_names::kHistoryDidChange));
     };
   }
+  indexForSearch<ClipboardEntry>();
+  indexForSearch<TranscriptionEntry>();
+  try {
+    if (context().hasChanges()) context().save();
+  } catch (const std::exception&) {
+    // Kept pending: the next save of a change writes it.
+  }
+}
+
+template <class T>
+void HistoryStore::indexForSearch() {
+  try {
+    for (auto& e : context().fetch<T>(Predicate::isNull(T::kSearchText))) e->setSearchText(searchFold(e->text()));
+  } catch (const std::exception&) {
+  }
+}
+
+template <class T>
+std::vector<std::shared_ptr<T>> HistoryStore::search(std::string_view term) {
+  std::vector<std::shared_ptr<T>> found;
+  try {
+    found = term.empty() ? context().fetch<T>()
+                         : context().fetch<T>(Predicate::contains(T::kSearchText, searchFold(term)));
+  } catch (const std::exception&) {
+    return {};
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a->createdAt() > b->createdAt(); });
+  return found;
+}
+
+std::vector<std::shared_ptr<ClipboardEntry>> HistoryStore::clipboardEntries(std::string_view term) {
+  return search<ClipboardEntry>(term);
+}
+
+std::vector<std::shared_ptr<TranscriptionEntry>> HistoryStore::transcriptionEntries(std::string_view term) {
+  return search<TranscriptionEntry>(term);
 }
 
 platform::ModelContext& HistoryStore::context() { return env_.container.mainContext(); }
@@ -35,6 +72,7 @@ void HistoryStore::recordClipboardText(const std::string& text, std::optional<st
   auto entry = std::make_shared<ClipboardEntry>();
   entry->setId(platform::Uuid::random());
   entry->setText(text);
+  entry->setSearchText(searchFold(text));
   entry->setCreatedAt(env_.now());
   entry->setAppName(std::move(appName));
   entry->setContentType(ClipboardEntry::kPlain);
@@ -49,6 +87,7 @@ void HistoryStore::recordClipboardRichText(platform::Blob data, std::string_view
   auto entry = std::make_shared<ClipboardEntry>();
   entry->setId(platform::Uuid::random());
   entry->setText(std::string(text::trimWhiteSpace(plainText)));
+  entry->setSearchText(searchFold(entry->text()));
   entry->setCreatedAt(env_.now());
   entry->setAppName(std::move(appName));
   entry->setContentType(std::move(contentType));
@@ -65,6 +104,7 @@ void HistoryStore::recordClipboardImage(platform::Blob png, std::optional<std::s
   entry->setCreatedAt(env_.now());
   entry->setAppName(std::move(appName));
   entry->setContentType(ClipboardEntry::kImage);
+  entry->setSearchText(std::string());
   entry->setImageData(std::move(png));
   context().insert(entry);
   pruneClipboard();
@@ -98,6 +138,7 @@ void HistoryStore::recordTranscription(const Transcription& t, platform::Date cr
   auto entry = std::make_shared<TranscriptionEntry>();
   entry->setId(platform::Uuid::random());
   entry->setText(t.text);
+  entry->setSearchText(searchFold(t.text));
   entry->setCreatedAt(createdAt);
   entry->setModelId(t.modelId);
   entry->setProcessedByAI(t.processedByAI);

@@ -89,6 +89,12 @@ class HistoryStore {
   void clearTranscriptionHistory();
   bool hasStoredTranscriptions();
 
+  // The entries whose text holds the term, ignoring case and diacritics
+  // (the term as typed, not trimmed; empty: all), newest first. Entries
+  // recorded before search existed are indexed when the store starts.
+  std::vector<std::shared_ptr<ClipboardEntry>> clipboardEntries(std::string_view term);
+  std::vector<std::shared_ptr<TranscriptionEntry>> transcriptionEntries(std::string_view term);
+
   // The stored history as one UTF-8 comma-separated table: a header of 17
   // names, then clipboard rows, then dictation rows, each kind oldest first;
   // lines joined by line feeds, none after the last. Fields holding a comma,
@@ -104,6 +110,10 @@ class HistoryStore {
   // is pinned: pruning it away would lose the text paste-last should give.
   void pruneTranscriptions(std::int64_t limit, const std::shared_ptr<TranscriptionEntry>& spare);
   void persistChanges(std::string_view operation);
+  template <class T>
+  std::vector<std::shared_ptr<T>> search(std::string_view term);
+  template <class T>
+  void indexForSearch();
   template <class T>
   std::shared_ptr<T> fetchById(const platform::Uuid& id);
   template <class T>

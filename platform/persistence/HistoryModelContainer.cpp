@@ -108,10 +108,17 @@ CREATE TABLE VocabularyMemoryEntry (
 ) STRICT;
 )sql";
 
+// History search compares folded text (case, compatibility forms and marks
+// ignored); the history store keeps each entry's fold beside its text.
+constexpr const char* kVersion2 = R"sql(
+ALTER TABLE ClipboardEntry ADD COLUMN searchText TEXT;
+ALTER TABLE TranscriptionEntry ADD COLUMN searchText TEXT;
+)sql";
+
 }  // namespace
 
 const std::vector<SchemaMigration>& HistoryModelContainer::migrations() {
-  static const std::vector<SchemaMigration> steps{{1, kVersion1}};
+  static const std::vector<SchemaMigration> steps{{1, kVersion1}, {2, kVersion2}};
   return steps;
 }
 

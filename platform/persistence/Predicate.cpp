@@ -70,6 +70,7 @@ const char* sqlOperator(Predicate::Op op) {
     case Predicate::Op::greaterOrEqual: return " >= ?";
     case Predicate::Op::isNull: return " IS NULL";
     case Predicate::Op::isNotNull: return " IS NOT NULL";
+    case Predicate::Op::contains:
     case Predicate::Op::all:
     case Predicate::Op::conjunction:
     case Predicate::Op::disjunction:
@@ -120,6 +121,10 @@ std::string Predicate::sql(const EntitySchema& schema, std::vector<Value>& bindi
     case Op::isNotNull:
       requireColumn(schema, column_);
       return "\"" + column_ + "\"" + sqlOperator(op_);
+    case Op::contains:
+      requireColumn(schema, column_);
+      bindings.push_back(value_);
+      return "(instr(\"" + column_ + "\", ?) > 0)";
     case Op::equal:
     case Op::notEqual:
     case Op::less:
@@ -157,6 +162,12 @@ Predicate::Truth Predicate::evaluate(const PersistentModel& object) const {
     }
     case Op::isNull: return truth(platform::isNull(object.value(requireColumn(object.schema(), column_))));
     case Op::isNotNull: return truth(!platform::isNull(object.value(requireColumn(object.schema(), column_))));
+    case Op::contains: {
+      const Value& v = object.value(requireColumn(object.schema(), column_));
+      const auto* text = std::get_if<std::string>(&v);
+      if (!text) return Truth::unknown;
+      return truth(text->find(std::get<std::string>(value_)) != std::string::npos);
+    }
     case Op::equal:
     case Op::notEqual:
     case Op::less:

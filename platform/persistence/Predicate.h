@@ -32,7 +32,7 @@ class PredicateError : public std::runtime_error {
 class Predicate {
  public:
   enum class Op { all, equal, notEqual, less, lessOrEqual, greater, greaterOrEqual, isNull,
-                  isNotNull, conjunction, disjunction, negation };
+                  isNotNull, contains, conjunction, disjunction, negation };
 
   // Matches every row.
   Predicate() = default;
@@ -43,6 +43,11 @@ class Predicate {
   static Predicate lessOrEqual(std::string column, Value v) { return compare(Op::lessOrEqual, std::move(column), std::move(v)); }
   static Predicate greater(std::string column, Value v) { return compare(Op::greater, std::move(column), std::move(v)); }
   static Predicate greaterOrEqual(std::string column, Value v) { return compare(Op::greaterOrEqual, std::move(column), std::move(v)); }
+  // A text property holding `part` (byte-wise, as SQL's instr()); the empty
+  // part is in every text. NULL is unknown, as with the comparisons.
+  static Predicate contains(std::string column, std::string part) {
+    return compare(Op::contains, std::move(column), Value{std::move(part)});
+  }
   static Predicate isNull(std::string column);
   static Predicate isNotNull(std::string column);
 

@@ -73,6 +73,11 @@ TEST_F(ModelContextTest, PredicatesSeeStoredRowsAndPendingChanges) {
       {"and", P::greater("count", toValue(1)) && P::less("count", toValue(6)), {"c", "e"}, {"b", "c", "d"}},
       {"or", P::equal("id", toValue("a")) || P::equal("id", toValue("e")), {"a", "e"}, {"a"}},
       {"not", !P::equal("id", toValue("a")), {"b", "c", "e"}, {"b", "c", "d"}},
+      {"contains, changed in", P::contains("word", "av"), {"c"}, {}},
+      {"contains", P::contains("word", "an"), {"b"}, {"b"}},
+      {"contains is byte-wise", P::contains("word", "AN"), {}, {}},
+      {"contains nothing: every text", P::contains("word", ""), {"a", "b", "c", "e"}, {"a", "b", "c", "d"}},
+      {"contains on null is unknown", P::contains("note", ""), {"b"}, {"b"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(idsOf(context().fetch<Note>(c.predicate)), c.pending) << c.name;
