@@ -37,6 +37,16 @@ enum class MicrophoneStatus { notDetermined = 0, restricted = 1, denied = 2, aut
 class ASRServiceProtocol {
  public:
   enum class RecordingState { idle, recording, transcribing };
+  // The voice model's state as the model coordinator publishes it.
+  enum class ModelState {
+    idle,
+    downloadingModel,
+    loadingIntoMemory,
+    ready,
+    switchingModel,
+    removingFromMemory,
+    networkOffline,
+  };
   struct CancelledCapture {
     platform::Uuid id;
     bool offersRetry = false;
