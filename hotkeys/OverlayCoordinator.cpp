@@ -675,28 +675,10 @@ void OverlayCoordinator::perform(const OverlaySurfaceAction& action) {
   namespace A = overlay_action;
   std::optional<DraftSession> draft = env_.drafts ? env_.drafts->session() : std::nullopt;
   if (!surface().isActionCurrent(action, draft)) return;
-  std::weak_ptr<OverlayCoordinator> weak = weak_from_this();
-  auto hideFn = [weak](const std::string& reason) {
-    if (auto self = weak.lock()) self->hide(reason);
-  };
-
   if (const auto* a = std::get_if<A::CopyRecovery>(&action)) {
     const auto* shown = phase().as<DeliveryRecovery>();
     if (!shown || shown->id != a->recovery.id) return;
-    const auto generation = surface().copyGeneration();
-    auto text = a->recovery.text;
-    auto write = env_.writeText;
-    auto work = [write, text]() -> runtime::Task<bool> {
-      if (!write) co_return false;
-      co_return co_await write(text);
-    };
-    runtime::spawnOnMain([weak, generation, work, hideFn]() -> runtime::Task<void> {
-      auto self = weak.lock();
-      if (!self) co_return;
-      auto model = self->surface().shared_from_this();
-      self.reset();
-      co_await model->runRecoveryCopy(generation, work, hideFn);
-    });
+    startCopy(a->recovery.text, /*recovery=*/true);
   } else if (const auto* a = std::get_if<A::OpenFullText>(&action)) {
     if (env_.showTextRecoveryWindow)
       env_.showTextRecoveryWindow(a->recovery.text, env_.failureMessage ? env_.failureMessage(a->recovery.reason) : "");
@@ -708,20 +690,7 @@ void OverlayCoordinator::perform(const OverlaySurfaceAction& action) {
     else showStrip(false);
   } else if (std::holds_alternative<A::DraftCopy>(action)) {
     if (!draft || draft->currentIndex < 0 || draft->currentIndex >= static_cast<int>(draft->versions.size())) return;
-    const auto text = draft->versions[static_cast<std::size_t>(draft->currentIndex)];
-    const auto generation = surface().copyGeneration();
-    auto write = env_.writeText;
-    auto work = [write, text]() -> runtime::Task<bool> {
-      if (!write) co_return false;
-      co_return co_await write(text);
-    };
-    runtime::spawnOnMain([weak, generation, work, hideFn]() -> runtime::Task<void> {
-      auto self = weak.lock();
-      if (!self) co_return;
-      auto model = self->surface().shared_from_this();
-      self.reset();
-      co_await model->runDraftCopy(generation, work, hideFn);
-    });
+    startCopy(draft->versions[static_cast<std::size_t>(draft->currentIndex)], /*recovery=*/false);
   } else if (const auto* a = std::get_if<A::DraftSelectVersion>(&action)) {
     selectVersion(*a);
   } else if (const auto* a = std::get_if<A::DraftRate>(&action)) {
@@ -760,6 +729,27 @@ void OverlayCoordinator::perform(const OverlaySurfaceAction& action) {
     if (env_.openAccessibilitySettings) env_.openAccessibilitySettings();
     hide("open_settings");
   }
+}
+
+void OverlayCoordinator::startCopy(std::string text, bool recovery) {
+  const auto generation = surface().copyGeneration();
+  auto write = env_.writeText;
+  auto work = [write, text]() -> runtime::Task<bool> {
+    if (!write) co_return false;
+    co_return co_await write(text);
+  };
+  std::weak_ptr<OverlayCoordinator> weak = weak_from_this();
+  auto hideFn = [weak](const std::string& reason) {
+    if (auto self = weak.lock()) self->hide(reason);
+  };
+  runtime::spawnOnMain([weak, generation, work, hideFn, recovery]() -> runtime::Task<void> {
+    auto self = weak.lock();
+    if (!self) co_return;
+    auto model = self->surface().shared_from_this();
+    self.reset();
+    if (recovery) co_await model->runRecoveryCopy(generation, work, hideFn);
+    else co_await model->runDraftCopy(generation, work, hideFn);
+  });
 }
 
 void OverlayCoordinator::selectVersion(const overlay_action::DraftSelectVersion& action) {

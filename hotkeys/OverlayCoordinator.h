@@ -22,6 +22,7 @@
 #include "hotkeys/OverlayPresenting.h"
 #include "insertion/TextInsertionOutcome.h"
 #include "overlay/OverlayPhase.h"
+#include "overlay/OverlayRecoveryPresenter.h"
 #include "overlay/OverlaySurfaceAction.h"
 #include "runtime/Task.h"
 #include "transcription/ASRServiceProtocol.h"
@@ -38,7 +39,7 @@ namespace zorel {
 
 class SettingsStore;
 
-enum class OverlayOfferOutcome { shown, heldBack, notShown };
+
 
 class OverlayCoordinator : public OverlayControlDelegate,
                            public OverlaySurfaceActionHandler,
@@ -165,6 +166,7 @@ class OverlayCoordinator : public OverlayControlDelegate,
   void learnedWordUndo(const platform::Uuid& entryId);
   void cancelledUndo(const platform::Uuid& id);
   void selectVersion(const overlay_action::DraftSelectVersion& action);
+  void startCopy(std::string text, bool recovery);
   void spawnTimer(double seconds, std::function<void(OverlayCoordinator&)> then);
   static bool sleepFor(double seconds);
 
