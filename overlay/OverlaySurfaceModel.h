@@ -18,7 +18,7 @@
 #include "overlay/OverlaySurfaceState.h"
 #include "runtime/Task.h"
 #include "settings/SettingsStore.h"
-#include "transcription/OverlayPosition.h"
+#include "transcription/records/OverlayPosition.h"
 
 #include <chrono>
 #include <cstdint>
