@@ -39,8 +39,11 @@ struct HotkeyShortcut {
   static constexpr std::uint64_t kShiftLeft = 1ull << 30;
   static constexpr std::uint64_t kShiftRight = 1ull << 31;
 
-  // Fn alone: the default dictation shortcut.
+  // Fn alone: still a valid shortcut where a keyboard sends an fn key.
   static constexpr HotkeyShortcut fnAlone() { return {kFnKeyCode, 0}; }
+  // The default Dictate shortcut: Right Ctrl alone (most Linux keyboards send
+  // no fn key), used wherever no valid shortcut is stored.
+  static constexpr HotkeyShortcut defaultDictate() { return {kNoKey, kControlRight}; }
   // Right Option alone: the dictation shortcut older versions used implicitly.
   static constexpr HotkeyShortcut legacyDefault() { return {kRightOptionKeyCode, 0}; }
 

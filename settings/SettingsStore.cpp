@@ -409,7 +409,7 @@ void SettingsStore::storeShortcut(const std::optional<HotkeyShortcut>& shortcut,
 }
 
 HotkeyShortcut SettingsStore::hotkeyShortcut() const {
-  return decodedShortcut(Key::hotkeyShortcut).value_or(HotkeyShortcut::fnAlone());
+  return decodedShortcut(Key::hotkeyShortcut).value_or(HotkeyShortcut::defaultDictate());
 }
 
 void SettingsStore::setHotkeyShortcut(const HotkeyShortcut& value) {

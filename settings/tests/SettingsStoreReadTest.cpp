@@ -80,7 +80,7 @@ TEST_F(SettingsStoreRead, NothingStoredGivesTheDocumentedDefaults) {
   EXPECT_EQ(store.overlayMaterial(), OverlayMaterial::legacy);
   EXPECT_EQ(store.selectedThemeFamily(), NotionColorSystem::ThemeFamily::warmTerminal);
   EXPECT_EQ(store.navBarStyle(), "mutedSage");
-  EXPECT_EQ(store.hotkeyShortcut(), HotkeyShortcut::fnAlone());
+  EXPECT_EQ(store.hotkeyShortcut(), HotkeyShortcut::defaultDictate());
   EXPECT_EQ(store.writingStyle(StyleCategory::personalMessages), WritingStyle::casual);
   EXPECT_EQ(store.writingStyle(StyleCategory::workMessages), WritingStyle::formal);
   EXPECT_EQ(store.writingStyle(StyleCategory::email), WritingStyle::formal);
@@ -242,9 +242,9 @@ TEST_F(SettingsStoreRead, AIHotkeyRules) {
   EXPECT_TRUE(store.hasAIHotkey());
   EXPECT_EQ(store.aiHotkeyShortcut(), std::nullopt);  // AI processing off
   defaults_.set(Key::enableAIProcessing, true);
-  EXPECT_EQ(store.aiHotkeyShortcut(), HotkeyShortcut::fnAlone());
+  EXPECT_EQ(store.aiHotkeyShortcut(), HotkeyShortcut::defaultDictate());
   defaults_.setData(Key::hotkeyShortcut, "not json");
-  EXPECT_EQ(store.aiHotkeyShortcut(), HotkeyShortcut::fnAlone());
+  EXPECT_EQ(store.aiHotkeyShortcut(), HotkeyShortcut::defaultDictate());
   store.storeShortcut(draft, Key::aiHotkeyShortcut);
   EXPECT_EQ(store.aiHotkeyShortcut(), draft);
   defaults_.set(Key::aiPromptMode, "transcriptionEnhancer");

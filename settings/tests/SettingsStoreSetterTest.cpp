@@ -56,7 +56,7 @@ std::vector<SetterCase> setterCases() {
        [](S& s) { s.setSelectedVoiceModel("Parakeet Ultra"); },
        [](S& s) { s.setSelectedVoiceModel("Parakeet TDT 1.1B"); }, true, false, true},
       {"HotkeyShortcutKey", Key::hotkeyShortcut,
-       [](S& s) { s.setHotkeyShortcut(HotkeyShortcut::fnAlone()); },
+       [](S& s) { s.setHotkeyShortcut(HotkeyShortcut::defaultDictate()); },
        [](S& s) { s.setHotkeyShortcut(HotkeyShortcut::legacyDefault()); }, false, true, false},
       {"PressAndHoldMode", Key::pressAndHoldMode, [](S& s) { s.setPressAndHoldMode(false); },
        [](S& s) { s.setPressAndHoldMode(true); }, false, true, true},
@@ -154,12 +154,12 @@ TEST_F(SettingsStoreSetters, UnrecognisedStoredValueCountsAsItsDefault) {
   EXPECT_EQ(willChange_, 0);
 }
 
-TEST_F(SettingsStoreSetters, DictationShortcutFnAloneIsNotWrittenOverNothingOrGarbage) {
+TEST_F(SettingsStoreSetters, DefaultDictationShortcutIsNotWrittenOverNothingOrGarbage) {
   auto& store = makeStore();
-  store.setHotkeyShortcut(HotkeyShortcut::fnAlone());
+  store.setHotkeyShortcut(HotkeyShortcut::defaultDictate());
   EXPECT_FALSE(defaults_.contains(Key::hotkeyShortcut));
   defaults_.setData(Key::hotkeyShortcut, "{broken");
-  store.setHotkeyShortcut(HotkeyShortcut::fnAlone());
+  store.setHotkeyShortcut(HotkeyShortcut::defaultDictate());
   EXPECT_EQ(defaults_.dataAsText(Key::hotkeyShortcut), "{broken");
   EXPECT_EQ(willChange_, 0);
   store.setHotkeyShortcut({9, HotkeyShortcut::kCommand});
