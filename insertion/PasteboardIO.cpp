@@ -95,6 +95,11 @@ Pasteboard& PasteboardIO::open(std::string_view name) const {
   return *pasteboard;
 }
 
+std::int64_t PasteboardIO::currentChangeCount(std::string_view pasteboardName) const {
+  platform::Pasteboard* pasteboard = open_ ? open_(pasteboardName) : nullptr;
+  return pasteboard ? readCount(*pasteboard) : kPasteboardChangeCountSentinel;
+}
+
 std::string PasteboardIO::makeToken() {
   const auto id = RetainedOperationID::make();
   // Version 4, variant 1, as any UUID generator writes it.
