@@ -175,7 +175,9 @@ TEST_F(Delivery, RefusalsBeforeTheClipboardIsTouched) {
     c.arrange(*this, r);
     EXPECT_EQ(deliver(r), c.outcome);
     EXPECT_EQ(cards.size(), c.card ? 1u : 0u);
-    if (c.card && !cards.empty()) EXPECT_EQ(cards[0].first, r.text);
+    if (c.card && !cards.empty()) {
+      EXPECT_EQ(cards[0].first, r.text);
+    }
     EXPECT_TRUE(keys.empty());
     EXPECT_EQ(pb.inner.changeCount(), before);
   }
