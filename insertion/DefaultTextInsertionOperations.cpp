@@ -71,8 +71,12 @@ TextInsertionOperations makeDefaultTextInsertionOperations(const TextInsertionDe
   ops.modifiersHeld = [keys = deps.keys] { return keys->modifiersHeld(); };
   ops.captureTarget = [reader, reads, guards](std::int32_t pid) -> runtime::Task<std::optional<PasteTarget>> {
     const bool details = guards();
-    co_return co_await reads->run<PasteTarget>(BoundedAccessibilityReads::kCaptureLane,
-                                               [reader, pid, details] { return reader->captureTarget(pid, details); });
+    // Named first: a capturing lambda built inside a co_await is destroyed twice by GCC 12.
+    std::function<std::optional<PasteTarget>()> body = [reader, pid, details] {
+      return reader->captureTarget(pid, details);
+    };
+    auto read = reads->run<PasteTarget>(BoundedAccessibilityReads::kCaptureLane, std::move(body));
+    co_return co_await read;
   };
   ops.classifyTarget = [reader, guards, apps = deps.applications](std::int32_t pid,
                                                                   const std::optional<PasteTarget>& target) {
@@ -81,8 +85,11 @@ TextInsertionOperations makeDefaultTextInsertionOperations(const TextInsertionDe
   ops.deliveryGuardsEnabled = guards;
   ops.readReplacementState = [reader, reads](DraftReplacementRequest request)
       -> runtime::Task<std::optional<DraftReplacementState>> {
-    co_return co_await reads->run<DraftReplacementState>(
-        BoundedAccessibilityReads::kCaptureLane, [reader, request] { return reader->readReplacementState(request); });
+    std::function<std::optional<DraftReplacementState>()> body = [reader, request] {
+      return reader->readReplacementState(request);
+    };
+    auto read = reads->run<DraftReplacementState>(BoundedAccessibilityReads::kCaptureLane, std::move(body));
+    co_return co_await read;
   };
   ops.selectReplacement = [reader, tree = deps.tree, front = deps.front](const DraftReplacementRequest& request,
                                                                          DraftTextRange selection) {
@@ -108,13 +115,18 @@ TextInsertionOperations makeDefaultTextInsertionOperations(const TextInsertionDe
     if (recovery) recovery->present(text, failure);
   };
   ops.fieldContainsText = [reader, reads](PasteTarget target, std::string text) -> runtime::Task<std::optional<bool>> {
-    co_return co_await reads->run<bool>(BoundedAccessibilityReads::kProbeLane, [reader, target, text] {
+    std::function<std::optional<bool>()> body = [reader, target, text] {
       return reader->valueContainsText(target.element, text);
-    });
+    };
+    auto read = reads->run<bool>(BoundedAccessibilityReads::kProbeLane, std::move(body));
+    co_return co_await read;
   };
   ops.readCaret = [reader, reads](PasteTarget target) -> runtime::Task<std::optional<DraftTextRange>> {
-    co_return co_await reads->run<DraftTextRange>(BoundedAccessibilityReads::kCaretLane,
-                                                  [reader, target] { return reader->readSelectedRange(target.element); });
+    std::function<std::optional<DraftTextRange>()> body = [reader, target] {
+      return reader->readSelectedRange(target.element);
+    };
+    auto read = reads->run<DraftTextRange>(BoundedAccessibilityReads::kCaretLane, std::move(body));
+    co_return co_await read;
   };
   ops.userActedSince = [keys = deps.keys](double time) {
     const double now = std::chrono::duration<double>(runtime::timerService()->now().time_since_epoch()).count();

@@ -279,7 +279,8 @@ runtime::Task<ClipboardPasteResult> PasteboardIO::insertionBody(
   diagnostics->setStage("posting_command");
   bool posted = false;
   try {
-    posted = co_await request.postCommand(request.pasteboardName, ownWrite);
+    auto post = request.postCommand(request.pasteboardName, ownWrite);
+    posted = co_await post;
   } catch (...) {
     posted = false;
   }

@@ -118,7 +118,9 @@ runtime::Task<TextInsertionOutcome> TextInsertionService::insert(TextInsertionRe
 
   if (const auto& replacement = d->request.replacement) {
     if (replacement->pid != d->pid) co_return fail(TextInsertionFailure::targetUnavailable);
-    const auto state = co_await ops_.readReplacementState(*replacement);
+    // Tasks built in their own statements: see the note on temporaries in runtime/Task.h.
+    auto readState = ops_.readReplacementState(*replacement);
+    const auto state = co_await readState;
     if (!state || !state->matches(*replacement, replacement->expectedSelection, ops_.sameElement) ||
         ops_.frontmostPID() != d->pid) {
       co_return fail(TextInsertionFailure::targetUnavailable);
@@ -128,7 +130,10 @@ runtime::Task<TextInsertionOutcome> TextInsertionService::insert(TextInsertionRe
 
   if (const auto& expected = d->request.expectedCaret) {
     std::optional<DraftTextRange> caret;
-    if (d->initialTarget && d->initialTarget->element) caret = co_await ops_.readCaret(*d->initialTarget);
+    if (d->initialTarget && d->initialTarget->element) {
+      auto readCaret = ops_.readCaret(*d->initialTarget);
+      caret = co_await readCaret;
+    }
     if (!caret || *caret != *expected) co_return TextInsertionOutcome::failed(TextInsertionFailure::caretMoved);
   }
 
@@ -271,7 +276,10 @@ runtime::Task<bool> TextInsertionService::prepareStep(std::shared_ptr<Delivery> 
   if (pinned && !sameAsInitial()) co_return false;
   if (d->request.expectedCaret) {
     std::optional<DraftTextRange> caret;
-    if (sameAsInitial()) caret = co_await ops_.readCaret(*target);
+    if (sameAsInitial()) {
+      auto readCaret = ops_.readCaret(*target);
+      caret = co_await readCaret;
+    }
     if (!caret || *caret != *d->request.expectedCaret || !deliveryConditions(*d) || ops_.frontmostPID() != pid ||
         ops_.modifiersHeld()) {
       d->failureCause = TextInsertionFailure::caretMoved;
@@ -290,7 +298,8 @@ runtime::Task<bool> TextInsertionService::pasteStep(std::shared_ptr<Delivery> d,
   const bool replacing = d->request.replacement.has_value();
   if (replacing) {
     const auto& request = *d->request.replacement;
-    const auto state = co_await ops_.readReplacementState(request);
+    auto readState = ops_.readReplacementState(request);
+    const auto state = co_await readState;
     if (!state || !state->matches(request, d->replacementSelection, ops_.sameElement)) co_return false;
     if (!deliveryConditions(*d) || ops_.frontmostPID() != d->pid || ops_.modifiersHeld()) co_return false;
     auto* self = this;
@@ -304,12 +313,16 @@ runtime::Task<bool> TextInsertionService::pasteStep(std::shared_ptr<Delivery> d,
       return true;
     };
     d->keystrokeStarted = true;
-    posted = co_await ops_.postGuardedPaste(d->pid, guard, d->vDown ? d->vDown : [] {});
+    VDownCallback onVDown = d->vDown ? d->vDown : [] {};
+    auto post = ops_.postGuardedPaste(d->pid, std::move(guard), std::move(onVDown));
+    posted = co_await post;
   } else {
     auto* self = this;
     KeystrokeGuard guard = [self, d] { return self->keystrokeGuard(*d); };
     d->keystrokeStarted = true;
-    posted = co_await ops_.postPaste(d->pid, guard, d->vDown ? d->vDown : [] {});
+    VDownCallback onVDown = d->vDown ? d->vDown : [] {};
+    auto post = ops_.postPaste(d->pid, std::move(guard), std::move(onVDown));
+    posted = co_await post;
   }
   d->keystrokeStarted = posted;
   if (posted) {
@@ -351,7 +364,8 @@ runtime::Task<void> TextInsertionService::checkDelivery(PasteTarget target, std:
     if (!current || !current->element || ops_.frontmostPID() != pid || !current->sameTarget(target, ops_.sameElement)) break;
     if (current->characterCount != target.characterCount) break;
     if (probeText.empty()) break;
-    const auto contains = co_await ops_.fieldContainsText(*current, probeText);
+    auto probeField = ops_.fieldContainsText(*current, probeText);
+    const auto contains = co_await probeField;
     if (moved()) break;
     const bool suspect = current->characterCount && target.characterCount && editable && !text.empty() &&
                          target.selectionLength == 0 && contains == false;
@@ -362,7 +376,8 @@ runtime::Task<void> TextInsertionService::checkDelivery(PasteTarget target, std:
     const auto again = co_await ops_.captureTarget(pid);
     if (!again || !again->element || ops_.frontmostPID() != pid || !again->sameTarget(target, ops_.sameElement)) break;
     if (!again->characterCount || again->characterCount != current->characterCount) break;
-    const auto stillContains = co_await ops_.fieldContainsText(*again, probeText);
+    auto probeAgain = ops_.fieldContainsText(*again, probeText);
+    const auto stillContains = co_await probeAgain;
     missing = !ops_.userActedSince(dispatchTime) && ops_.frontmostPID() == pid && stillContains == false;
   } while (false);
 
