@@ -173,6 +173,24 @@ bool hasState(AtspiAccessible* obj, AtspiStateType state) {
   return states && atspi_state_set_contains(states.get(), state);
 }
 
+// Breadth-first from the given windows to the focused element, bounded so a
+// huge tree cannot stall us. `held` keeps the visited proxies alive.
+AccessibilityElementRef focusedBelow(std::deque<AtspiAccessible*>& queue,
+                                     std::vector<std::unique_ptr<AtspiAccessible, GObjectUnref>>& held) {
+  int budget = 4000;
+  while (!queue.empty() && budget-- > 0) {
+    AtspiAccessible* current = queue.front();
+    queue.pop_front();
+    if (hasState(current, ATSPI_STATE_FOCUSED)) return wrap(static_cast<AtspiAccessible*>(g_object_ref(current)));
+    const gint count = atspi_accessible_get_child_count(current, nullptr);
+    for (gint i = 0; i < count && i < 500; ++i) {
+      held.emplace_back(atspi_accessible_get_child_at_index(current, i, nullptr));
+      if (held.back()) queue.push_back(held.back().get());
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool hasSessionBus() {
@@ -270,18 +288,7 @@ AccessibilityElementRef AtspiAccessibilityTree::focusedElement() {
       if (held.back() && hasState(held.back().get(), ATSPI_STATE_ACTIVE)) queue.push_back(held.back().get());
     }
   }
-  int budget = 4000;
-  while (!queue.empty() && budget-- > 0) {
-    AtspiAccessible* current = queue.front();
-    queue.pop_front();
-    if (hasState(current, ATSPI_STATE_FOCUSED)) return wrap(static_cast<AtspiAccessible*>(g_object_ref(current)));
-    const gint count = atspi_accessible_get_child_count(current, nullptr);
-    for (gint i = 0; i < count && i < 500; ++i) {
-      held.emplace_back(atspi_accessible_get_child_at_index(current, i, nullptr));
-      if (held.back()) queue.push_back(held.back().get());
-    }
-  }
-  return nullptr;
+  return focusedBelow(queue, held);
 }
 
 AccessibilityElementRef AtspiAccessibilityTree::application(const AccessibilityElementRef& element) {
@@ -401,18 +408,7 @@ AccessibilityElementRef AtspiAccessibilityTree::elementAttribute(const Accessibi
   if (attribute == attr::kMainWindow) return first ? wrap(static_cast<AtspiAccessible*>(g_object_ref(first))) : nullptr;
   if (!active) return nullptr;
   std::deque<AtspiAccessible*> queue{active};
-  int budget = 4000;
-  while (!queue.empty() && budget-- > 0) {
-    AtspiAccessible* current = queue.front();
-    queue.pop_front();
-    if (hasState(current, ATSPI_STATE_FOCUSED)) return wrap(static_cast<AtspiAccessible*>(g_object_ref(current)));
-    const gint count = atspi_accessible_get_child_count(current, nullptr);
-    for (gint i = 0; i < count && i < 500; ++i) {
-      held.emplace_back(atspi_accessible_get_child_at_index(current, i, nullptr));
-      if (held.back()) queue.push_back(held.back().get());
-    }
-  }
-  return nullptr;
+  return focusedBelow(queue, held);
 }
 
 std::optional<std::vector<AccessibilityElementRef>> AtspiAccessibilityTree::elementArrayAttribute(

@@ -1,4 +1,5 @@
 #include "platform/keys/XTestKeySender.h"
+#include "platform/xcb/XcbReply.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -18,11 +19,8 @@
 namespace zorel::platform {
 namespace {
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
 template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = XcbReply<T>;
 
 constexpr xcb_keysym_t kControlL = 0xffe3;
 constexpr xcb_keysym_t kShiftL = 0xffe1;
