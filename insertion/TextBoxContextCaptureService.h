@@ -20,7 +20,7 @@
 #include "platform/accessibility/AccessibilityTree.h"
 #include "runtime/RetainedAsyncOperationGate.h"
 #include "runtime/Task.h"
-#include "transcription/TextBoxContext.h"
+#include "transcription/records/TextBoxContext.h"
 
 namespace zorel {
 
