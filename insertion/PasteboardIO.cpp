@@ -95,6 +95,11 @@ Pasteboard& PasteboardIO::open(std::string_view name) const {
   return *pasteboard;
 }
 
+std::int64_t PasteboardIO::currentChangeCount(std::string_view pasteboardName) const {
+  platform::Pasteboard* pasteboard = open_ ? open_(pasteboardName) : nullptr;
+  return pasteboard ? readCount(*pasteboard) : kPasteboardChangeCountSentinel;
+}
+
 std::string PasteboardIO::makeToken() {
   const auto id = RetainedOperationID::make();
   // Version 4, variant 1, as any UUID generator writes it.
@@ -274,7 +279,8 @@ runtime::Task<ClipboardPasteResult> PasteboardIO::insertionBody(
   diagnostics->setStage("posting_command");
   bool posted = false;
   try {
-    posted = co_await request.postCommand(request.pasteboardName, ownWrite);
+    auto post = request.postCommand(request.pasteboardName, ownWrite);
+    posted = co_await post;
   } catch (...) {
     posted = false;
   }

@@ -132,6 +132,10 @@ class PasteboardIO {
                                                         std::optional<std::int64_t> expectedChangeCount,
                                                         double deadline);
 
+  // The change count read now, outside the lane (the keystroke guard's
+  // check between Ctrl-down and V-down); the sentinel when unreadable.
+  std::int64_t currentChangeCount(std::string_view pasteboardName) const;
+
   PasteboardRepublicationLedger& republications() { return republications_; }
   const std::shared_ptr<RetainedAsyncOperationGate<LaneKey>>& gate() const { return gate_; }
 

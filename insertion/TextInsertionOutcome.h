@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -53,6 +55,12 @@ constexpr std::string_view caseName(TextInsertionFailure failure) {
   }
   return "unknown";
 }
+
+// The heading of the recovery card; an absent or empty application name
+// selects the short form.
+std::string textInsertionFailureTitle(TextInsertionFailure failure, const std::optional<std::string>& applicationName);
+// The explanation under the heading.
+std::string_view textInsertionFailureMessage(TextInsertionFailure failure);
 
 // failed (with its cause), pasteCommandPosted, cancelled or emptyText.
 struct TextInsertionOutcome {

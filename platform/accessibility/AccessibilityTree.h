@@ -14,6 +14,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,11 @@ inline constexpr std::string_view kDescription = "AXDescription";
 inline constexpr std::string_view kValue = "AXValue";
 inline constexpr std::string_view kSelectedText = "AXSelectedText";
 inline constexpr std::string_view kChildren = "AXChildren";
+inline constexpr std::string_view kFocusedUIElement = "AXFocusedUIElement";
+inline constexpr std::string_view kFocusedWindow = "AXFocusedWindow";
+inline constexpr std::string_view kMainWindow = "AXMainWindow";
+inline constexpr std::string_view kWindows = "AXWindows";
+inline constexpr std::string_view kWindow = "AXWindow";
 }  // namespace attr
 
 namespace role {
@@ -56,7 +62,20 @@ inline constexpr std::string_view kRow = "AXRow";
 inline constexpr std::string_view kCell = "AXCell";
 inline constexpr std::string_view kScrollArea = "AXScrollArea";
 inline constexpr std::string_view kUnknown = "AXUnknown";
+inline constexpr std::string_view kSecureTextField = "AXSecureTextField";
+inline constexpr std::string_view kComboBox = "AXComboBox";
+inline constexpr std::string_view kSearchField = "AXSearchField";
+inline constexpr std::string_view kTerminal = "AXTerminal";
 }  // namespace role
+
+// A text range in UTF-16 code units: every text position this layer reports
+// or takes is in these units (AT-SPI's character offsets are converted), so a
+// caret read once and checked again later is compared in one unit.
+struct AccessibilityTextRange {
+  std::int64_t location = 0;
+  std::int64_t length = 0;
+  bool operator==(const AccessibilityTextRange&) const = default;
+};
 
 class AccessibilityTree {
  public:
@@ -77,6 +96,40 @@ class AccessibilityTree {
   virtual bool isSameElement(const AccessibilityElementRef& a, const AccessibilityElementRef& b) = 0;
   // Upper bound of each later read (clamped to at least 1 ms).
   virtual void setMessagingTimeout(std::chrono::duration<double> timeout) = 0;
+
+  // --- Text fields of a given application. Every read answers none (or
+  // null, or false) when the element lacks it, the read failed or timed out.
+
+  // The application element of a process; null when it has none on the bus.
+  virtual AccessibilityElementRef applicationElement(std::int32_t /*pid*/) { return nullptr; }
+  // An attribute whose value is an element: "AXFocusedUIElement" (of an
+  // application), "AXWindow" (of any element), "AXFocusedWindow" and
+  // "AXMainWindow" (of an application).
+  virtual AccessibilityElementRef elementAttribute(const AccessibilityElementRef& /*element*/,
+                                                   std::string_view /*attribute*/) {
+    return nullptr;
+  }
+  // An attribute whose value is a list of elements ("AXWindows").
+  virtual std::optional<std::vector<AccessibilityElementRef>> elementArrayAttribute(
+      const AccessibilityElementRef& /*element*/, std::string_view /*attribute*/) {
+    return std::nullopt;
+  }
+  // Whether the attribute can be written ("AXValue": an editable text).
+  virtual std::optional<bool> isAttributeSettable(const AccessibilityElementRef& /*element*/,
+                                                  std::string_view /*attribute*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<AccessibilityTextRange> selectedTextRange(const AccessibilityElementRef& /*element*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<std::int64_t> characterCount(const AccessibilityElementRef& /*element*/) { return std::nullopt; }
+  virtual std::optional<std::string> stringForRange(const AccessibilityElementRef& /*element*/,
+                                                    AccessibilityTextRange /*range*/) {
+    return std::nullopt;
+  }
+  virtual bool setSelectedTextRange(const AccessibilityElementRef& /*element*/, AccessibilityTextRange /*range*/) {
+    return false;
+  }
 };
 
 }  // namespace zorel::platform

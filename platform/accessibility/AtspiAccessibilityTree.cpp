@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/accessibility/Utf16Text.h"
+
 namespace zorel::platform {
 
 namespace {
@@ -68,6 +70,7 @@ std::string_view axRole(AtspiRole role) {
     case ATSPI_ROLE_DOCUMENT_WEB: return role::kWebArea;
     case ATSPI_ROLE_ENTRY:
     case ATSPI_ROLE_PASSWORD_TEXT: return role::kTextField;
+    case ATSPI_ROLE_TERMINAL: return role::kTerminal;
     case ATSPI_ROLE_TEXT:
     case ATSPI_ROLE_DOCUMENT_TEXT: return role::kTextArea;
     case ATSPI_ROLE_LABEL:
@@ -170,6 +173,24 @@ bool hasState(AtspiAccessible* obj, AtspiStateType state) {
   return states && atspi_state_set_contains(states.get(), state);
 }
 
+// Breadth-first from the given windows to the focused element, bounded so a
+// huge tree cannot stall us. `held` keeps the visited proxies alive.
+AccessibilityElementRef focusedBelow(std::deque<AtspiAccessible*>& queue,
+                                     std::vector<std::unique_ptr<AtspiAccessible, GObjectUnref>>& held) {
+  int budget = 4000;
+  while (!queue.empty() && budget-- > 0) {
+    AtspiAccessible* current = queue.front();
+    queue.pop_front();
+    if (hasState(current, ATSPI_STATE_FOCUSED)) return wrap(static_cast<AtspiAccessible*>(g_object_ref(current)));
+    const gint count = atspi_accessible_get_child_count(current, nullptr);
+    for (gint i = 0; i < count && i < 500; ++i) {
+      held.emplace_back(atspi_accessible_get_child_at_index(current, i, nullptr));
+      if (held.back()) queue.push_back(held.back().get());
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool hasSessionBus() {
@@ -267,18 +288,7 @@ AccessibilityElementRef AtspiAccessibilityTree::focusedElement() {
       if (held.back() && hasState(held.back().get(), ATSPI_STATE_ACTIVE)) queue.push_back(held.back().get());
     }
   }
-  int budget = 4000;
-  while (!queue.empty() && budget-- > 0) {
-    AtspiAccessible* current = queue.front();
-    queue.pop_front();
-    if (hasState(current, ATSPI_STATE_FOCUSED)) return wrap(static_cast<AtspiAccessible*>(g_object_ref(current)));
-    const gint count = atspi_accessible_get_child_count(current, nullptr);
-    for (gint i = 0; i < count && i < 500; ++i) {
-      held.emplace_back(atspi_accessible_get_child_at_index(current, i, nullptr));
-      if (held.back()) queue.push_back(held.back().get());
-    }
-  }
-  return nullptr;
+  return focusedBelow(queue, held);
 }
 
 AccessibilityElementRef AtspiAccessibilityTree::application(const AccessibilityElementRef& element) {
@@ -305,6 +315,222 @@ void AtspiAccessibilityTree::setMessagingTimeout(std::chrono::duration<double> t
   if (!available_) return;
   const gint ms = static_cast<gint>(std::max(1.0, timeout.count() * 1000.0));
   atspi_set_timeout(ms, ms);
+}
+
+namespace {
+
+using TextIface = std::unique_ptr<AtspiText, GObjectUnref>;
+
+// The first `characters` characters of a text (AT-SPI counts characters,
+// i.e. code points); none on error.
+std::optional<std::string> textPrefix(AtspiText* text, gint characters) {
+  GError* error = nullptr;
+  return takeString(atspi_text_get_text(text, 0, characters, &error), error);
+}
+
+std::optional<gint> characterTotal(AtspiText* text) {
+  GError* error = nullptr;
+  const gint count = atspi_text_get_character_count(text, &error);
+  if (error) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  return count;
+}
+
+// The code-point offset of a UTF-16 position in a text; none inside a character.
+std::optional<gint> characterOffset(const std::string& text, std::int64_t utf16) {
+  auto bytes = utf8OffsetOfUtf16(text, utf16);
+  if (!bytes) return std::nullopt;
+  gint points = 0;
+  for (std::size_t i = 0; i < *bytes; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++points;
+  }
+  return points;
+}
+
+bool isWindowRole(AtspiRole role) {
+  return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG;
+}
+
+}  // namespace
+
+AccessibilityElementRef AtspiAccessibilityTree::applicationElement(std::int32_t pid) {
+  std::lock_guard lock(mutex_);
+  if (!available_ || pid <= 0) return nullptr;
+  std::unique_ptr<AtspiAccessible, GObjectUnref> desktop(atspi_get_desktop(0));
+  if (!desktop) return nullptr;
+  const gint apps = atspi_accessible_get_child_count(desktop.get(), nullptr);
+  for (gint a = 0; a < apps; ++a) {
+    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop.get(), a, nullptr);
+    if (!app) continue;
+    GError* error = nullptr;
+    const guint appPid = atspi_accessible_get_process_id(app, &error);
+    if (!error && static_cast<std::int32_t>(appPid) == pid) return wrap(app);
+    if (error) g_error_free(error);
+    g_object_unref(app);
+  }
+  return nullptr;
+}
+
+AccessibilityElementRef AtspiAccessibilityTree::elementAttribute(const AccessibilityElementRef& element,
+                                                                 std::string_view attribute) {
+  std::lock_guard lock(mutex_);
+  AtspiAccessible* obj = raw(element);
+  if (!available_ || !obj) return nullptr;
+  if (attribute == attr::kWindow) {
+    // The nearest frame, window or dialog above the element.
+    AtspiAccessible* current = static_cast<AtspiAccessible*>(g_object_ref(obj));
+    for (int depth = 0; current && depth < 64; ++depth) {
+      if (isWindowRole(atspi_accessible_get_role(current, nullptr))) return wrap(current);
+      AtspiAccessible* parent = atspi_accessible_get_parent(current, nullptr);
+      g_object_unref(current);
+      current = parent;
+    }
+    if (current) g_object_unref(current);
+    return nullptr;
+  }
+  const bool focusedElement = attribute == attr::kFocusedUIElement;
+  if (!focusedElement && attribute != attr::kFocusedWindow && attribute != attr::kMainWindow) return nullptr;
+  // Windows of the application: the active one first.
+  std::vector<std::unique_ptr<AtspiAccessible, GObjectUnref>> held;
+  AtspiAccessible* active = nullptr;
+  AtspiAccessible* first = nullptr;
+  const gint windows = atspi_accessible_get_child_count(obj, nullptr);
+  for (gint w = 0; w < windows && w < 200; ++w) {
+    held.emplace_back(atspi_accessible_get_child_at_index(obj, w, nullptr));
+    AtspiAccessible* window = held.back().get();
+    if (!window) continue;
+    if (!first) first = window;
+    if (!active && hasState(window, ATSPI_STATE_ACTIVE)) active = window;
+  }
+  if (attribute == attr::kFocusedWindow) return active ? wrap(static_cast<AtspiAccessible*>(g_object_ref(active))) : nullptr;
+  if (attribute == attr::kMainWindow) return first ? wrap(static_cast<AtspiAccessible*>(g_object_ref(first))) : nullptr;
+  if (!active) return nullptr;
+  std::deque<AtspiAccessible*> queue{active};
+  return focusedBelow(queue, held);
+}
+
+std::optional<std::vector<AccessibilityElementRef>> AtspiAccessibilityTree::elementArrayAttribute(
+    const AccessibilityElementRef& element, std::string_view attribute) {
+  if (attribute != attr::kWindows) return std::nullopt;
+  return children(element);
+}
+
+std::optional<bool> AtspiAccessibilityTree::isAttributeSettable(const AccessibilityElementRef& element,
+                                                                std::string_view attribute) {
+  std::lock_guard lock(mutex_);
+  AtspiAccessible* obj = raw(element);
+  if (!available_ || !obj || attribute != attr::kValue) return std::nullopt;
+  std::unique_ptr<AtspiStateSet, GObjectUnref> states(atspi_accessible_get_state_set(obj));
+  if (!states) return std::nullopt;
+  return atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE) != 0;
+}
+
+std::optional<AccessibilityTextRange> AtspiAccessibilityTree::selectedTextRange(const AccessibilityElementRef& element) {
+  std::lock_guard lock(mutex_);
+  AtspiAccessible* obj = raw(element);
+  if (!available_ || !obj) return std::nullopt;
+  TextIface text(atspi_accessible_get_text_iface(obj));
+  if (!text) return std::nullopt;
+  GError* error = nullptr;
+  gint start = 0, end = 0;
+  const gint selections = atspi_text_get_n_selections(text.get(), &error);
+  if (error) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  if (selections > 0) {
+    AtspiRange* range = atspi_text_get_selection(text.get(), 0, &error);
+    if (error || !range) {
+      if (error) g_error_free(error);
+      return std::nullopt;
+    }
+    start = std::min(range->start_offset, range->end_offset);
+    end = std::max(range->start_offset, range->end_offset);
+    g_free(range);
+  } else {
+    start = end = atspi_text_get_caret_offset(text.get(), &error);
+    if (error) {
+      g_error_free(error);
+      return std::nullopt;
+    }
+  }
+  // Offsets are characters here; the application counts UTF-16 units.
+  auto prefix = textPrefix(text.get(), end);
+  if (!prefix) return std::nullopt;
+  gint seen = 0;
+  std::size_t startByte = prefix->size();
+  for (std::size_t i = 0; i < prefix->size(); ++i) {
+    if ((static_cast<unsigned char>((*prefix)[i]) & 0xC0) != 0x80) {
+      if (seen == start) {
+        startByte = i;
+        break;
+      }
+      ++seen;
+    }
+  }
+  const std::int64_t location = utf16Length(std::string_view(*prefix).substr(0, startByte));
+  return AccessibilityTextRange{location, utf16Length(*prefix) - location};
+}
+
+std::optional<std::int64_t> AtspiAccessibilityTree::characterCount(const AccessibilityElementRef& element) {
+  std::lock_guard lock(mutex_);
+  AtspiAccessible* obj = raw(element);
+  if (!available_ || !obj) return std::nullopt;
+  TextIface text(atspi_accessible_get_text_iface(obj));
+  if (!text) return std::nullopt;
+  const auto total = characterTotal(text.get());
+  if (!total) return std::nullopt;
+  auto content = textPrefix(text.get(), *total);
+  if (!content) return std::nullopt;
+  return utf16Length(*content);
+}
+
+std::optional<std::string> AtspiAccessibilityTree::stringForRange(const AccessibilityElementRef& element,
+                                                                  AccessibilityTextRange range) {
+  std::lock_guard lock(mutex_);
+  AtspiAccessible* obj = raw(element);
+  if (!available_ || !obj || range.location < 0 || range.length < 0) return std::nullopt;
+  TextIface text(atspi_accessible_get_text_iface(obj));
+  if (!text) return std::nullopt;
+  const auto total = characterTotal(text.get());
+  if (!total) return std::nullopt;
+  // A character is at least one UTF-16 unit, so this many characters cover the range.
+  const gint needed = static_cast<gint>(std::min<std::int64_t>(*total, range.location + range.length));
+  auto prefix = textPrefix(text.get(), needed);
+  if (!prefix) return std::nullopt;
+  return utf16Substring(*prefix, range.location, range.length);
+}
+
+bool AtspiAccessibilityTree::setSelectedTextRange(const AccessibilityElementRef& element, AccessibilityTextRange range) {
+  std::lock_guard lock(mutex_);
+  AtspiAccessible* obj = raw(element);
+  if (!available_ || !obj || range.location < 0 || range.length < 0) return false;
+  TextIface text(atspi_accessible_get_text_iface(obj));
+  if (!text) return false;
+  const auto total = characterTotal(text.get());
+  if (!total) return false;
+  const gint needed = static_cast<gint>(std::min<std::int64_t>(*total, range.location + range.length));
+  auto prefix = textPrefix(text.get(), needed);
+  if (!prefix) return false;
+  const auto start = characterOffset(*prefix, range.location);
+  const auto end = characterOffset(*prefix, range.location + range.length);
+  if (!start || !end) return false;
+  GError* error = nullptr;
+  gboolean done;
+  if (*start == *end) {
+    done = atspi_text_set_caret_offset(text.get(), *start, &error);
+  } else if (atspi_text_get_n_selections(text.get(), nullptr) > 0) {
+    done = atspi_text_set_selection(text.get(), 0, *start, *end, &error);
+  } else {
+    done = atspi_text_add_selection(text.get(), *start, *end, &error);
+  }
+  if (error) {
+    g_error_free(error);
+    return false;
+  }
+  return done != 0;
 }
 
 }  // namespace zorel::platform

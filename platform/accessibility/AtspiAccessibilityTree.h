@@ -32,6 +32,16 @@ class AtspiAccessibilityTree final : public AccessibilityTree {
   bool isSameElement(const AccessibilityElementRef& a, const AccessibilityElementRef& b) override;
   void setMessagingTimeout(std::chrono::duration<double> timeout) override;
 
+  AccessibilityElementRef applicationElement(std::int32_t pid) override;
+  AccessibilityElementRef elementAttribute(const AccessibilityElementRef& element, std::string_view attribute) override;
+  std::optional<std::vector<AccessibilityElementRef>> elementArrayAttribute(const AccessibilityElementRef& element,
+                                                                            std::string_view attribute) override;
+  std::optional<bool> isAttributeSettable(const AccessibilityElementRef& element, std::string_view attribute) override;
+  std::optional<AccessibilityTextRange> selectedTextRange(const AccessibilityElementRef& element) override;
+  std::optional<std::int64_t> characterCount(const AccessibilityElementRef& element) override;
+  std::optional<std::string> stringForRange(const AccessibilityElementRef& element, AccessibilityTextRange range) override;
+  bool setSelectedTextRange(const AccessibilityElementRef& element, AccessibilityTextRange range) override;
+
  private:
   std::mutex mutex_;  // serialises every libatspi call
   bool available_ = false;

@@ -1,4 +1,5 @@
 #include "platform/frontapp/X11FrontApplication.h"
+#include "platform/xcb/XcbReply.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -16,11 +17,8 @@
 namespace zorel::platform {
 namespace {
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
 template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = XcbReply<T>;
 
 struct ConnectionDeleter {
   void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }

@@ -1,4 +1,5 @@
 #include "platform/pasteboard/X11SelectionPasteboard.h"
+#include "platform/xcb/XcbReply.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -23,11 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
 template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = XcbReply<T>;
 
 // Plain text travels under these targets, best first.
 constexpr std::string_view kTextTargets[] = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"};
