@@ -3,8 +3,10 @@
 // convolution of 258 filters over the 4160 input samples, four 1-D
 // convolutions of 128/64/64/128 channels, a 128-unit LSTM carrying the state
 // and a sigmoid head (about 310 k weights); then the segmentation of the
-// results. Runs on one core: the process pins itself to one CPU and keeps
-// OpenBLAS to one thread. Target: the 10 minutes in under 1 s.
+// results. Target, on one core: the 10 minutes in under 1 s. With
+// ZOREL_BENCH_ONE_CORE=1 the process pins itself to one CPU and keeps
+// OpenBLAS to one thread (the runtime's own worker pool still starts a
+// thread per core, which then share that CPU).
 #include "speech/asr/vad/VadManager.h"
 #include "speech/foundation/ml/Model.h"
 
@@ -19,9 +21,14 @@
 #include <random>
 #include <sstream>
 
+extern "C" void openblas_set_num_threads(int);
+
 namespace {
 
 namespace fs = std::filesystem;
+
+// Set by ZOREL_BENCH_ONE_CORE=1.
+bool oneCore = false;
 using namespace brannowick;
 using zorel::bench::ints;
 using zorel::bench::Writer;
@@ -110,6 +117,8 @@ const std::vector<float>& tenMinutes() {
 
 void BM_SileroTenMinutes(benchmark::State& state) {
     VadManager vad(VadConfig::defaultConfig(), ml::Model::load(sileroFolder(), {}));
+    // The runtime sets OpenBLAS's thread count at its first load.
+    if (oneCore) openblas_set_num_threads(1);
     const auto& samples = tenMinutes();
     vad.processChunk(std::span(samples).first(4096)); // plan buffers
     std::size_t chunks = 0, segments = 0;
@@ -140,13 +149,15 @@ BENCHMARK(BM_SegmentationOfTenMinutes)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    // One core: pin the process (and every thread it starts) to one CPU, and
-    // keep OpenBLAS to one thread.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof one, &one);
-    ::setenv("OPENBLAS_NUM_THREADS", "1", 0);
+    // ZOREL_BENCH_ONE_CORE=1 pins the process (and every thread it starts)
+    // to one CPU and keeps OpenBLAS to one thread.
+    if (const char* one = std::getenv("ZOREL_BENCH_ONE_CORE"); one && *one == '1') {
+        oneCore = true;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(sched_getcpu(), &set);
+        sched_setaffinity(0, sizeof set, &set);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
