@@ -139,7 +139,9 @@ TEST_F(X11Selection, LargeContentsTravelIncrementallyBothWays) {
   }
   other->clearContents();
   ASSERT_TRUE(other->setDataForType(big, "application/octet-stream"));
-  EXPECT_EQ(pb->dataForType("application/octet-stream"), big);
+  // The first connection learns it lost the selection from the server, a
+  // moment later; until then it still answers from its own copy.
+  EXPECT_TRUE(eventually([&] { return !pb->ownsSelection() && pb->dataForType("application/octet-stream") == big; }));
 }
 
 TEST_F(X11Selection, AnOwnerThatNeverAnswersCostsOnlyTheReadTimeOut) {
