@@ -4,7 +4,7 @@
 
 #include "speech/asr/SequenceAlignment.h"
 #include "speech/asr/internal/ChunkArithmetic.h"
-#include "speech/asr/internal/PieceText.h"
+#include "speech/asr/internal/TokenText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 
 namespace brannowick {
 
-namespace pt = piece_text;
+namespace pt = token_text;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "speech/asr/AsrManager.h"
 #include "speech/asr/internal/ChunkArithmetic.h"
 #include "speech/asr/internal/ChunkDecoding.h"
-#include "speech/asr/internal/PieceText.h"
+#include "speech/asr/internal/TokenText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 namespace brannowick {
 
 using chunk_detail::kFrameSamples;
-namespace pt = piece_text;
+namespace pt = token_text;
 
 namespace {
 

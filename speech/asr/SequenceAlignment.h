@@ -24,9 +24,9 @@ struct SequenceMatch {
 // row by row; the walk back from the last elements takes a match (the
 // predicate asked again), else steps up when the left cell is smaller than
 // the upper one and left otherwise, and ends when either index reaches the
-// first element.
-template <class A, class B, class Match>
-std::vector<SequenceMatch> longestCommonSubsequence(const std::vector<A>& a, const std::vector<B>& b, Match&& match) {
+// first element. `a` and `b` are any indexable sequences (vectors, spans).
+template <class SeqA, class SeqB, class Match>
+std::vector<SequenceMatch> longestCommonSubsequence(const SeqA& a, const SeqB& b, Match&& match) {
     const std::size_t m = a.size(), n = b.size();
     std::vector<SequenceMatch> out;
     if (m == 0 || n == 0) return out;

@@ -1,13 +1,13 @@
 #include "speech/asr/WindowSeam.h"
 
-#include "speech/asr/internal/PieceText.h"
+#include "speech/asr/internal/TokenText.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace brannowick::WindowSeam {
 
-namespace pt = piece_text;
+namespace pt = token_text;
 
 namespace {
 

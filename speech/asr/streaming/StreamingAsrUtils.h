@@ -1,12 +1,13 @@
 #pragma once
 // Small stateless routines the streaming recognizers share on their sample
-// buffers and token lists, and the longest-common-subsequence alignment the
-// batch recognizer's chunk merger also uses on overlapping tokens.
+// buffers and token lists, and the longest-common-subsequence alignment (the
+// batch recognizer's, with the streaming match record).
 //
 //   auto matches = StreamingAsrUtils::longestCommonSubsequence(a, b, [](int x, int y) { return x == y; });
 //
 // Thread-safety: stateless; the lists passed in belong to the caller.
 
+#include "speech/asr/SequenceAlignment.h"
 #include "speech/asr/streaming/Tokenizer.h"
 #include "speech/foundation/AudioConverter.h"
 
@@ -49,28 +50,10 @@ std::string decodeTokens(std::span<const int> tokenIds, const Tokenizer& tokeniz
 // back move along `b` first. Empty when either side is empty.
 template <class A, class B, class Match>
 std::vector<SequenceMatch> longestCommonSubsequence(std::span<const A> a, std::span<const B> b, Match&& match) {
-    const std::size_t m = a.size(), n = b.size();
     std::vector<SequenceMatch> result;
-    if (m == 0 || n == 0) return result;
-    std::vector<int> table((m + 1) * (n + 1), 0);
-    auto at = [&](std::size_t i, std::size_t j) -> int& { return table[i * (n + 1) + j]; };
-    for (std::size_t i = 1; i <= m; ++i)
-        for (std::size_t j = 1; j <= n; ++j)
-            at(i, j) = match(a[i - 1], b[j - 1]) ? at(i - 1, j - 1) + 1 : std::max(at(i - 1, j), at(i, j - 1));
-    std::size_t i = m, j = n;
-    while (i > 0 && j > 0) {
-        if (match(a[i - 1], b[j - 1])) {
-            result.push_back({static_cast<int>(i - 1), static_cast<int>(j - 1), 1});
-            if (i < 2 || j < 2) break;
-            --i;
-            --j;
-        } else if (at(i, j - 1) < at(i - 1, j)) {
-            --i;
-        } else {
-            --j;
-        }
-    }
-    std::reverse(result.begin(), result.end());
+    for (const auto& m : SequenceAlignment::longestCommonSubsequence(a, b, match))
+        result.push_back({static_cast<int>(m.leftStartIndex), static_cast<int>(m.rightStartIndex),
+                          static_cast<int>(m.length)});
     return result;
 }
 

@@ -6,7 +6,7 @@
 // Thread-safety: stateless functions; the caller serialises use of the set.
 
 #include "speech/asr/streaming/Tokenizer.h"
-#include "speech/asr/streaming/UnifiedModelPieces.h"
+#include "speech/asr/streaming/UnifiedSharedStages.h"
 #include "speech/foundation/AppLogger.h"
 #include "speech/foundation/DownloadProgress.h"
 #include "speech/vocabulary/VocabularyBoostingSession.h"

@@ -12,7 +12,7 @@ namespace brannowick {
 using namespace brannowick::tts;
 
 SentencePieceTokenizer::SentencePieceTokenizer(const std::string& modelBytes)
-    : pieces_(SentencePieceProto::parseModel(modelBytes)) {
+    : pieces_(TokenizerModelProto::parseModel(modelBytes)) {
     float lowest = 0.0f;
     for (std::size_t id = 0; id < pieces_.size(); ++id) {
         const auto& p = pieces_[id];

@@ -10,7 +10,7 @@
 // Thread-safety: immutable after construction; encode may run on any number
 // of threads.
 
-#include "speech/tts/text/SentencePieceProto.h"
+#include "speech/tts/text/TokenizerModelProto.h"
 
 #include <array>
 #include <optional>
@@ -22,14 +22,14 @@ namespace brannowick {
 
 class SentencePieceTokenizer {
 public:
-    // Throws SentencePieceProto::ParseFailure.
+    // Throws TokenizerModelProto::ParseFailure.
     explicit SentencePieceTokenizer(const std::string& modelBytes);
 
     // Empty text gives no ids. A tokenizer without any non-empty piece throws
     // std::invalid_argument for non-empty text.
     std::vector<int> encode(const std::string& text) const;
 
-    const std::vector<SentencePieceProto::Piece>& pieces() const { return pieces_; }
+    const std::vector<TokenizerModelProto::Piece>& pieces() const { return pieces_; }
     std::size_t maxPieceLength() const { return maxPieceLength_; }
     float unknownScore() const { return unknownScore_; }
     // The id of a piece text (canonically equivalent spellings are one key).
@@ -38,7 +38,7 @@ public:
 private:
     std::vector<int> byteFallbackIds(char32_t scalar) const;
 
-    std::vector<SentencePieceProto::Piece> pieces_;
+    std::vector<TokenizerModelProto::Piece> pieces_;
     std::unordered_map<std::string, int> pieceToId_;  // keys in NFC
     std::size_t maxPieceLength_ = 0;
     std::array<int, 256> byteToId_{};                 // -1: no byte piece

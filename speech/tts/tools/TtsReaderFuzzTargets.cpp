@@ -52,7 +52,7 @@ using ChatterboxReaderErrors = ReaderErrors<ChatterboxError, nlohmann::json::exc
 const std::vector<ReaderTarget>& readerTargets() {
     static const std::vector<ReaderTarget> targets = [] {
         std::vector<ReaderTarget> t;
-        t.push_back(target<ReaderErrors<SentencePieceProto::ParseFailure>>(
+        t.push_back(target<ReaderErrors<TokenizerModelProto::ParseFailure>>(
             "SentencePiece",
             testing::sentencePieceModel({{"\u2581", -1}, {"a", -2}, {"\u2581ab", -3}, {"<0xE2>", -9}, {"\u00e9", std::nullopt}}),
             [](const std::string& bytes) {

@@ -7,8 +7,8 @@
 using namespace brannowick;
 using brannowick::testing::protoVarint;
 using brannowick::testing::sentencePieceModel;
-using SentencePieceProto::ParseError;
-using SentencePieceProto::ParseFailure;
+using TokenizerModelProto::ParseError;
+using TokenizerModelProto::ParseFailure;
 using namespace std::string_literals;
 
 namespace {
@@ -28,7 +28,7 @@ std::string bytes(std::initializer_list<int> values) {
 }
 } // namespace
 
-TEST(SentencePieceProto, Varints) {
+TEST(TokenizerModelProto, Varints) {
     struct Case {
         std::string bytes;
         uint64_t value;
@@ -42,27 +42,27 @@ TEST(SentencePieceProto, Varints) {
     };
     for (const auto& c : cases) {
         std::size_t position = 0;
-        EXPECT_EQ(SentencePieceProto::readVarint(c.bytes, c.bytes.size(), position), c.value);
+        EXPECT_EQ(TokenizerModelProto::readVarint(c.bytes, c.bytes.size(), position), c.value);
         EXPECT_EQ(position, c.consumed);
     }
     std::size_t position = 0;
     const std::string tooLong = bytes({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01});
     try {
-        SentencePieceProto::readVarint(tooLong, tooLong.size(), position);
+        TokenizerModelProto::readVarint(tooLong, tooLong.size(), position);
         ADD_FAILURE();
     } catch (const ParseFailure& e) {
         EXPECT_EQ(e.error(), ParseError::invalidData);
     }
     position = 0;
     const std::string cut = bytes({0x80, 0x80});
-    EXPECT_THROW(SentencePieceProto::readVarint(cut, cut.size(), position), ParseFailure);
+    EXPECT_THROW(TokenizerModelProto::readVarint(cut, cut.size(), position), ParseFailure);
     EXPECT_EQ(position, 2u);
 }
 
-TEST(SentencePieceProto, ModelsAndErrors) {
+TEST(TokenizerModelProto, ModelsAndErrors) {
     EXPECT_TRUE(SentencePieceTokenizer("").pieces().empty());
     SentencePieceTokenizer noScores(sentencePieceModel({{"a", std::nullopt}, {"b", std::nullopt}}));
-    EXPECT_EQ(noScores.pieces(), (std::vector<SentencePieceProto::Piece>{{"a", 0}, {"b", 0}}));
+    EXPECT_EQ(noScores.pieces(), (std::vector<TokenizerModelProto::Piece>{{"a", 0}, {"b", 0}}));
     EXPECT_EQ(noScores.unknownScore(), -10.0f);
     SentencePieceTokenizer scored(sentencePieceModel({{"a", 0.5f}, {"b", -3.25f}, {"c", -8.0f}}));
     EXPECT_EQ(scored.unknownScore(), -18.0f);
@@ -72,7 +72,7 @@ TEST(SentencePieceProto, ModelsAndErrors) {
     const std::string piece = "\x0A\x01x" "\x0A\x01y" "\x15\x00\x00\x80\x3F"s "\x20\x05" "\x29" + std::string(8, '\0');
     const std::string model = "\x08\x01" "\x0A" + protoVarint(piece.size()) + piece + "\x15\x00\x00\x00\x00"s;
     SentencePieceTokenizer t(model);
-    EXPECT_EQ(t.pieces(), (std::vector<SentencePieceProto::Piece>{{"y", 1.0f}}));
+    EXPECT_EQ(t.pieces(), (std::vector<TokenizerModelProto::Piece>{{"y", 1.0f}}));
 
     EXPECT_EQ(errorOf("\x0A\x03\x0A\x01\xFF"), ParseError::invalidUtf8);
     EXPECT_EQ(errorOf("\x0A\x05\x0A\x01"), ParseError::unexpectedEnd);            // past the file

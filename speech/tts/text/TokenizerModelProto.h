@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace brannowick::SentencePieceProto {
+namespace brannowick::TokenizerModelProto {
 
 struct Piece {
     std::string piece;
@@ -38,4 +38,4 @@ Piece parsePiece(const std::string& bytes, std::size_t start, std::size_t end);
 // contributes only bit 63.
 uint64_t readVarint(const std::string& bytes, std::size_t end, std::size_t& position);
 
-} // namespace brannowick::SentencePieceProto
+} // namespace brannowick::TokenizerModelProto

@@ -1,4 +1,4 @@
-#include "speech/asr/internal/PieceText.h"
+#include "speech/asr/internal/TokenText.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace brannowick::piece_text {
+namespace brannowick::token_text {
 
 bool isPunctuation(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0; }
 bool isSymbol(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_S_MASK) != 0; }
@@ -95,4 +95,4 @@ std::string trimScalars(std::string_view text, const std::function<bool(char32_t
     return out;
 }
 
-} // namespace brannowick::piece_text
+} // namespace brannowick::token_text

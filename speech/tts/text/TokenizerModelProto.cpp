@@ -1,10 +1,10 @@
-#include "speech/tts/text/SentencePieceProto.h"
+#include "speech/tts/text/TokenizerModelProto.h"
 
 #include "speech/foundation/internal/TextUtil.h"
 
 #include <cstring>
 
-namespace brannowick::SentencePieceProto {
+namespace brannowick::TokenizerModelProto {
 
 const char* ParseFailure::what() const noexcept {
     switch (error_) {
@@ -103,4 +103,4 @@ std::vector<Piece> parseModel(const std::string& bytes) {
     return pieces;
 }
 
-} // namespace brannowick::SentencePieceProto
+} // namespace brannowick::TokenizerModelProto

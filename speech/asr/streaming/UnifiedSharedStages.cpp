@@ -1,4 +1,4 @@
-#include "speech/asr/streaming/UnifiedModelPieces.h"
+#include "speech/asr/streaming/UnifiedSharedStages.h"
 
 #include "speech/asr/ASRError.h"
 #include "speech/asr/streaming/internal/StreamingArrays.h"

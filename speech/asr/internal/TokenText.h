@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brannowick::piece_text {
+namespace brannowick::token_text {
 
 inline constexpr std::string_view kWordBoundary = "\xE2\x96\x81"; // U+2581
 
@@ -36,4 +36,4 @@ std::string trimClusters(std::string_view text, const std::function<bool(char32_
 // Scalars trimmed from both ends while in `inSet`.
 std::string trimScalars(std::string_view text, const std::function<bool(char32_t)>& inSet);
 
-} // namespace brannowick::piece_text
+} // namespace brannowick::token_text
